@@ -1,0 +1,89 @@
+#include "event_log.h"
+
+#include "paths.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMutex>
+#include <cstdio>
+
+namespace mixora {
+namespace {
+
+QMutex log_mutex;
+std::function<void(const QString&)> failure_reporter;
+
+void report(const QString& what) {
+    std::fprintf(stderr, "%s\n", qPrintable(what));
+    std::function<void(const QString&)> reporter;
+    {
+        QMutexLocker lock(&log_mutex);
+        reporter = failure_reporter;
+    }
+    if (reporter) reporter(what);
+}
+
+// Copies the log to the backup; the log is emptied only when the copy is whole.
+bool rotate(const QString& log_path, const QString& bak_path) {
+    QFile log(log_path);
+    if (!log.open(QIODevice::ReadOnly)) return false;
+    const QByteArray content = log.readAll();
+    log.close();
+    QFile bak(bak_path);
+    if (!bak.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    if (bak.write(content) != content.size() || !bak.flush()) return false;
+    bak.close();
+    if (bak.error() != QFileDevice::NoError) return false;
+    return log.open(QIODevice::WriteOnly | QIODevice::Truncate);
+}
+
+bool write_line(const QString& text, QString& failure);
+
+} // namespace
+
+void set_log_failure_reporter(std::function<void(const QString&)> reporter) {
+    QMutexLocker lock(&log_mutex);
+    failure_reporter = std::move(reporter);
+}
+
+bool Log(const QString& text) {
+    QString failure;
+    const bool ok = write_line(text, failure);
+    if (!failure.isEmpty()) report(failure);
+    return ok;
+}
+
+namespace {
+bool write_line(const QString& text, QString& failure) {
+    QMutexLocker lock(&log_mutex);
+    const QString path = program_file(QStringLiteral("logfile.txt"));
+    const bool start_line = text == QLatin1String(kStartLine);
+    if (start_line && QFile::exists(path) && QFileInfo(path).size() > kLogRotateBytes) {
+        if (!rotate(path, program_file(QStringLiteral("logfile.bak"))))
+            failure = QStringLiteral("Event log: cannot copy %1 to logfile.bak; the log is kept and not rotated")
+                          .arg(path);
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    const QLocale locale = QLocale::system();
+    // The start-up line is written before the program's own time format is in force.
+    const QString time = start_line ? locale.toString(now.time(), QLocale::LongFormat)
+                                    : now.time().toString(QStringLiteral("hh:mm:ss"));
+    const QString line = locale.toString(now.date(), QLocale::ShortFormat) + u' ' + time +
+                         QStringLiteral(" - ") + text + QStringLiteral("\r\n");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        failure = QStringLiteral("Event log: cannot open %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    const QByteArray bytes = to_local_text(line);
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        failure = QStringLiteral("Event log: cannot write %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+} // namespace mixora

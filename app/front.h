@@ -1,0 +1,24 @@
+#pragma once
+// What the program's procedures need from whoever shows them: the main window in the program,
+// a recorder in tests and command-line tools.
+
+#include <QString>
+
+namespace mixora {
+
+enum QuestionKind { Question = 0, ErrorKind = 1, Information = 2 };
+
+class Front {
+public:
+    virtual ~Front() = default;
+    virtual void message(const QString& text) = 0;          // plain message box
+    virtual bool ask(const QString& text, int kind) = 0;    // domanda(): true for "YES"
+    virtual void progress(int percent, bool visible) = 0;   // PB1
+    virtual void busy(bool on) = 0;                         // hourglass pointer
+    virtual void processEvents() = 0;                       // keep the window alive
+    // File dialogs ("Database|*.db"); an empty result means the user cancelled.
+    virtual QString choose_open_file(const QString& folder) = 0;
+    virtual QString choose_save_file(const QString& folder) = 0;
+};
+
+} // namespace mixora

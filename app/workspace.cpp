@@ -1,0 +1,88 @@
+#include "workspace.h"
+
+namespace mixora {
+
+const std::array<const char*, kActivityColumns>& activity_fields() {
+    static const std::array<const char*, kActivityColumns> fields = {
+        "id",          "Name",        "Activity", "Preset",   "Fly",       "Tolerance",
+        "Waittime",    "Timeout",     "out_high", "out_slow", "out_h_state", "out_s_state",
+        "input",       "Spill_On",    "Spill_Off", "Corr_Volo", "Riaggancio", "out_slow_2"};
+    return fields;
+}
+
+QStringList activity_headers() {
+    return {QStringLiteral("Numero"),      QStringLiteral("Descrizione"), QStringLiteral("Attività"),
+            QStringLiteral("Lento"),       QStringLiteral("Volo"),        QStringLiteral("Tolleranza"),
+            QStringLiteral("Tempo"),       QStringLiteral("Timeout"),     QStringLiteral("Out Veloce"),
+            QStringLiteral("Out Lento"),   QStringLiteral("Log. Veloce"), QStringLiteral("Log.Lento"),
+            QStringLiteral("Ingresso"),    QStringLiteral("Spill.on"),    QStringLiteral("Spill.off"),
+            QStringLiteral("Corr.volo"),   QStringLiteral("Riaggancio"),  QStringLiteral("Out Lento 2")};
+}
+
+void RecipeTables::clear_recipe(int number) {
+    if (number < 1 || number > kMaxRecipes) return;
+    const int i = number - 1;
+    recipe_names[i].clear();
+    recipe_step_count[i] = 0;
+    recipe_step_activity[i].fill(0);
+    recipe_step_setpoint[i].fill(0.0);
+}
+
+Workspace::Workspace()
+    : SG1(kActivityColumns, activity_headers()),
+      SG2(3, {QStringLiteral("Numero"), QStringLiteral("Attività"), QStringLiteral("Setpoint")}),
+      title_(base_title()) {
+    SG1.set_mark_source([this](int row, int col) { return activity_mark(row, col); });
+    SG2.set_mark_source([this](int row, int col) -> int {
+        if (current_recipe < 1 || current_recipe > kMaxRecipes || row < 1 || row > kMaxSteps) return 0;
+        const RecipeMarks& m = recipe_marks[current_recipe - 1];
+        return col == 1 ? m.activity[row - 1] : col == 2 ? m.setpoint[row - 1] : 0;
+    });
+    lists.build(ident.variant);
+    apply_generation();
+}
+
+uint8_t Workspace::activity_mark(int activity, int field) const {
+    if (activity < 1 || activity > kMaxActivities || field < 1 || field > kActivityFields) return 0;
+    return activity_marks[activity - 1][field - 1];
+}
+
+void Workspace::set_activity_mark(int activity, int field, uint8_t mark) {
+    if (activity < 1 || activity > kMaxActivities || field < 1 || field > kActivityFields) return;
+    activity_marks[activity - 1][field - 1] = mark;
+}
+
+void Workspace::clear_marks() {
+    for (auto& row : activity_marks) row.fill(0);
+    for (auto& m : recipe_marks) m = RecipeMarks{};
+    SG1.refresh();
+    SG2.refresh();
+}
+
+QString Workspace::base_title() {
+    return QStringLiteral("Mixora Ver.") + QStringLiteral(MIXORA_VERSION);
+}
+
+void Workspace::set_title(const QString& title) {
+    if (title == title_) return;
+    title_ = title;
+    emit title_changed(title_);
+}
+
+void Workspace::apply_generation() {
+    const Generation g = ident.generation();
+    SG1.set_visible_columns(g.sg1_columns);
+    parameters.set_visible(17, g.timer_stop_shown);
+    parameters.set_visible(26, g.codes_shown);
+    parameters.set_visible(40, g.codes_shown);
+    codes_page_visible_ = g.codes_shown;
+    emit layout_changed();
+}
+
+void Workspace::set_instrument_buttons_enabled(bool enabled) {
+    if (enabled == buttons_enabled_) return;
+    buttons_enabled_ = enabled;
+    emit buttons_changed(enabled);
+}
+
+} // namespace mixora

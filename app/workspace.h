@@ -1,0 +1,116 @@
+#pragma once
+// The working copy of the operator's data, as the main window shows it, plus the state every
+// subsystem shares: change marks, modified flags, identification and the named-value lists.
+// Plain state with Qt models on top; no widgets.
+
+#include "identification.h"
+#include "parameters.h"
+#include "recipe_list.h"
+#include "string_grid.h"
+#include "value_lists.h"
+
+#include <QObject>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace mixora {
+
+constexpr int kMaxActivities = 50;
+constexpr int kActivityColumns = 18; // grid columns, number column included
+constexpr int kActivityFields = 17;  // grid columns 1 to 17
+constexpr int kMaxRecipes = 1000;
+constexpr int kMaxSteps = 20;
+constexpr int kRecipeNameLength = 14;
+constexpr int kActivityNameLength = 14;
+
+// SG1 column numbers.
+enum ActivityColumn : int {
+    COL_id, COL_Name, COL_Activity, COL_Preset, COL_Fly, COL_Tolerance, COL_Waittime, COL_Timeout,
+    COL_out_high, COL_out_slow, COL_out_h_state, COL_out_s_state, COL_input, COL_Spill_On,
+    COL_Spill_Off, COL_Corr_Volo, COL_Riaggancio, COL_out_slow_2,
+};
+
+// SQL column names in grid order.
+const std::array<const char*, kActivityColumns>& activity_fields();
+QStringList activity_headers();
+
+// The recipes, indexed by recipe number - 1.
+struct RecipeTables {
+    std::array<QString, kMaxRecipes> recipe_names;
+    std::array<uint8_t, kMaxRecipes> recipe_step_count{};
+    std::array<std::array<uint8_t, kMaxSteps>, kMaxRecipes> recipe_step_activity{};
+    std::array<std::array<double, kMaxSteps>, kMaxRecipes> recipe_step_setpoint{};
+
+    void clear_recipe(int number); // 1-based
+};
+
+struct RecipeMarks {
+    uint8_t name = 0;
+    std::array<uint8_t, kMaxSteps> activity{};
+    std::array<uint8_t, kMaxSteps> setpoint{};
+};
+
+class Workspace : public QObject {
+    Q_OBJECT
+public:
+    Workspace();
+
+    StringGridModel SG1;         // activities, row n = activity n
+    StringGridModel SG2;         // steps of current_recipe
+    RecipeListModel List_Formula;
+    ParameterControls parameters;
+
+    std::array<QString, kMaxActivities> activity_names; // entry n - 1: description of activity n
+    std::array<std::array<uint8_t, kActivityFields>, kMaxActivities> activity_marks{};
+    RecipeTables recipes;
+    std::vector<RecipeMarks> recipe_marks{kMaxRecipes};
+
+    uint8_t mark_value = 1;
+    uint16_t current_recipe = 0;
+    uint16_t current_activity = 0;
+
+    bool activities_modified = false;
+    bool recipes_modified = false;
+    bool parameters_modified = false;
+
+    Identification ident;
+    ValueLists lists;
+
+    // Data-set file in use.
+    QString filename;
+
+    // Marks by activity number (1-50) and field (1-17); out of range reads 0.
+    uint8_t activity_mark(int activity, int field) const;
+    void set_activity_mark(int activity, int field, uint8_t mark);
+    void clear_marks();
+
+    int activity_count() const { return SG1.row_count() - 1; }
+    int recipe_count() const { return List_Formula.count(); }
+
+    // Window title: "Mixora Ver." + version, and the instrument once identified.
+    QString title() const { return title_; }
+    void set_title(const QString& title);
+    static QString base_title();
+
+    // Applies the generation table to SG1's columns, the parameter cells and the "CODICI" page.
+    void apply_generation();
+    bool codes_page_visible() const { return codes_page_visible_; }
+
+    // The read and write buttons: enabled exactly when the port is open and the instrument ready.
+    bool instrument_buttons_enabled() const { return buttons_enabled_; }
+    void set_instrument_buttons_enabled(bool enabled);
+
+signals:
+    void title_changed(const QString& title);
+    void layout_changed();
+    void buttons_changed(bool enabled);
+
+private:
+    QString title_;
+    bool codes_page_visible_ = false;
+    bool buttons_enabled_ = false;
+};
+
+} // namespace mixora

@@ -10,22 +10,15 @@
 
 namespace mixora {
 
-// The message, drawn with a colour gradient from blue to teal.
-class GradientLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        QLinearGradient g(0, 0, width(), 0);
-        g.setColorAt(0, QColor(0x00, 0x00, 0xC0));
-        g.setColorAt(1, QColor(0x00, 0x80, 0x80));
-        p.setPen(QPen(QBrush(g), 1));
-        p.setFont(font());
-        p.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, text());
-    }
-};
+void GradientLabel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    QLinearGradient g(0, 0, width(), 0);
+    g.setColorAt(0, QColor(0x00, 0x00, 0xC0));
+    g.setColorAt(1, QColor(0x00, 0x80, 0x80));
+    p.setPen(QPen(QBrush(g), 1));
+    p.setFont(font());
+    p.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, text());
+}
 
 namespace {
 
@@ -94,8 +87,10 @@ void TFbox::prepare(const QString& message, int kind) {
     }
     width = qMax(width, kMinWidth);
     setFixedSize(width, kHeight);
+    lbquery->setGeometry(0, 56, width - 1, 105); // anchored left and right, also while hidden
     const int W = lbquery->width() + kLabelMargin;
     setFixedSize(W, kHeight);
+    lbquery->setGeometry(0, 56, W - 1, 105);
     btOK->move((W - btOK->width()) / 2, btOK->y());
     btSI->move((W - btSI->width()) / 4, btSI->y());
     BtNO->move(3 * ((W - BtNO->width()) / 4), BtNO->y());

@@ -2,13 +2,20 @@
 // TFbox: the modal question box behind domanda(). It sizes itself to its message.
 
 #include <QDialog>
+#include <QLabel>
 
-class QLabel;
 class QPushButton;
 
 namespace mixora {
 
-class GradientLabel;
+// The message, drawn with a colour gradient from blue to teal.
+class GradientLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
 
 class TFbox : public QDialog {
     Q_OBJECT

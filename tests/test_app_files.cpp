@@ -1,5 +1,6 @@
 // The event log and the settings file beside the executable.
 #include "event_log.h"
+#include "languages.h"
 #include "paths.h"
 #include "settings.h"
 
@@ -20,6 +21,7 @@ private slots:
     void settings_defaults();
     void settings_short_file();
     void settings_unwritable();
+    void language_files();
 
 private:
     QByteArray read(const QString& name) {
@@ -153,6 +155,17 @@ void TestAppFiles::settings_unwritable() {
     QString error;
     QVERIFY(!write_settings(default_settings(QSize(800, 600)), &error));
     QVERIFY(!error.isEmpty());
+}
+
+void TestAppFiles::language_files() {
+    for (const char* name : {"English.lng", "deutsch.lng", "Francais.lng", "notes.txt"}) write(name, "");
+    write("Prova.lng", "# a comment\n65028=Database not loaded!\r\n65053=you changed \nnot a line\n=x\n");
+    QCOMPARE(language_names(dir->path()), (QStringList{"deutsch", "English", "Francais", "Prova"}));
+    const QHash<int, QString> texts = read_language_texts(dir->filePath("Prova.lng"));
+    QCOMPARE(texts.size(), 2);
+    QCOMPARE(texts.value(65028), QString("Database not loaded!"));
+    QCOMPARE(texts.value(65053), QString("you changed "));
+    QVERIFY(read_language_texts(dir->filePath("Missing.lng")).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestAppFiles)

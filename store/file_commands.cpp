@@ -194,7 +194,9 @@ void OPEN1Click(Database& db, Workspace& ws, Front& front) {
         }
         if (no_second_output) ws.SG1.set_cell(row, COL_out_slow_2, QStringLiteral("0"));
     }
-    if (ws.parameters.text(17).isEmpty()) ws.parameters.set_text(17, QStringLiteral("0.0"));
+    // The load shows an empty timer stop as ".0"; that is no value either.
+    const QString timer_stop = ws.parameters.text(17);
+    if (timer_stop.isEmpty() || timer_stop == QLatin1String(".0")) ws.parameters.set_text(17, QStringLiteral("0.0"));
     if (ws.parameters.text(40).isEmpty()) ws.parameters.set_text(40, QStringLiteral("0"));
 }
 
@@ -213,12 +215,12 @@ void SAVEAS1Click(Database& db, Workspace& ws, Front& front) {
     ws.filename = path;
     if (folder_exists(ws.filename)) {
         use_file(db, ws);
+        create_tables(db, ws);
         // An existing file of an older layout would refuse every row of the next save.
         if (existed) {
             migrate_activity_table(db, ws);
             migrate_parameter_table(db, ws);
         }
-        create_tables(db, ws);
         // The working copy is what the user saves under the new name: the target's own rows are
         // not read into it.
         clear_grid_selections(ws);

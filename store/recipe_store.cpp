@@ -6,6 +6,8 @@
 #include "schema.h"
 #include "workspace.h"
 
+#include <QLocale>
+
 
 namespace mixora {
 namespace {
@@ -22,23 +24,47 @@ void mark_difference(uint8_t& mark, uint8_t mark_value) {
     if (mark == 0) mark = mark_value;
 }
 
+int significant_digits(const QString& plain) {
+    int digits = 0;
+    bool leading = true;
+    for (QChar c : plain) {
+        if (!c.isDigit()) continue;
+        if (leading && c == u'0') continue;
+        leading = false;
+        ++digits;
+    }
+    return digits;
+}
+
+// format_general of a setpoint, faster: when the shortest text that reads back as the same
+// double has at most 15 significant digits, rounding to 15 digits gives that same text, so the
+// slow exact rounding is needed only for the rest. A whole save formats 20000 setpoints.
+QString setpoint_text(double value) {
+    if (value == 0) return QStringLiteral("0");
+    const QString shortest = QString::number(value, 'g', QLocale::FloatingPointShortest);
+    if (is_plain_decimal(shortest) && significant_digits(shortest) <= 15) return shortest;
+    return format_general(value);
+}
+
 } // namespace
 
 std::optional<QString> recipe_statement(const Workspace& ws, int n) {
     if (!valid_number(n)) return std::nullopt;
     const RecipeTables& r = ws.recipes;
     const int i = n - 1;
-    QStringList lines;
-    lines << QStringLiteral("REPLACE INTO Recipes VALUES (%1,").arg(n);
-    lines << quoted(r.recipe_names[i]) + u',';
-    lines << QString::number(r.recipe_step_count[i]) + u',';
+    const QLatin1String crlf(kCrLf);
+    QString s;
+    s.reserve(512);
+    s += QStringLiteral("REPLACE INTO Recipes VALUES (") + QString::number(n) + u',' + crlf;
+    s += quoted(r.recipe_names[i]) + u',' + crlf;
+    s += QString::number(r.recipe_step_count[i]) + u',';
     for (int k = 0; k < kMaxSteps; ++k) {
-        const QString setpoint = format_general(r.recipe_step_setpoint[i][k]);
+        const QString setpoint = setpoint_text(r.recipe_step_setpoint[i][k]);
         if (!is_plain_decimal(setpoint)) return std::nullopt; // infinity or not a number
-        lines << QString::number(r.recipe_step_activity[i][k]) + u',';
-        lines << setpoint + (k + 1 < kMaxSteps ? QStringLiteral(",") : QStringLiteral(");"));
+        s += crlf + QString::number(r.recipe_step_activity[i][k]) + u',' + crlf + setpoint;
+        s += k + 1 < kMaxSteps ? QStringLiteral(",") : QStringLiteral(");");
     }
-    return lines.join(QLatin1String(kCrLf));
+    return s;
 }
 
 bool save_recipe(Connection& w, const Workspace& ws, int n) {

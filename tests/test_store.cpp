@@ -3,6 +3,7 @@
 #include "activity_store.h"
 #include "database.h"
 #include "file_commands.h"
+#include "formats.h"
 #include "parameter_store.h"
 #include "recipe_store.h"
 #include "schema.h"
@@ -10,7 +11,9 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QtTest>
+#include <cmath>
 #include <limits>
 #include <memory>
 
@@ -40,6 +43,7 @@ private slots:
 
     void recipe_statement_example();
     void recipe_round_trip();
+    void setpoint_texts();
     void recipe_malformed_rows_data();
     void recipe_malformed_rows();
     void compare_recipe_marks();
@@ -450,6 +454,24 @@ void TestStore::recipe_round_trip() {
         QCOMPARE(ws_->recipe_marks[i].setpoint, (std::array<uint8_t, kMaxSteps>{}));
     }
     QVERIFY(log_lines().isEmpty());
+}
+
+void TestStore::setpoint_texts() {
+    // Every setpoint is written in the general number format, whatever its digits.
+    QList<double> values{0.1, 1234.5678, -3.75, 1.0 / 3, -2.0 / 3, 1e-7, 0.00001, 123456789.123456789,
+                         1e20, 9007199254740993.0, -0.0, 0.1 + 0.2, 1e15, 999999999999999.9, 5e-324};
+    QRandomGenerator random(4850);
+    for (int i = 0; i < 2000; ++i) {
+        const double magnitude = std::pow(10.0, random.bounded(-8, 17));
+        values << (random.generateDouble() - 0.5) * magnitude;
+        values << std::round(random.generateDouble() * 100000) / 100; // two decimals
+    }
+    ws_->List_Formula.set_captions({"A"});
+    for (double v : values) {
+        ws_->recipes.recipe_step_setpoint[0][0] = v;
+        const QStringList lines = recipe_statement(*ws_, 1).value_or(QString()).split("\r\n");
+        QCOMPARE(lines.value(4), format_general(v) + u',');
+    }
 }
 
 void TestStore::recipe_malformed_rows_data() {

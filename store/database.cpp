@@ -11,6 +11,7 @@ namespace mixora {
 
 bool ReadingConnection::ensure_open() {
     if (connection_.is_open()) return true;
+    if (filename_.isEmpty()) return false; // the engine would open a private temporary file
     // Never creates the file: a missing file is a failed read, not a new empty data set.
     return connection_.open(filename_, SQLITE_OPEN_READWRITE);
 }

@@ -48,10 +48,13 @@ void set_log_failure_reporter(std::function<void(const QString&)> reporter) {
     failure_reporter = std::move(reporter);
 }
 
-bool Log(const QString& text) {
+bool Log(const QString& text) { return Log(text, nullptr); }
+
+bool Log(const QString& text, QString* failure_out) {
     QString failure;
     const bool ok = write_line(text, failure);
     if (!failure.isEmpty()) report(failure);
+    if (failure_out) *failure_out = failure;
     return ok;
 }
 

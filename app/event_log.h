@@ -14,6 +14,8 @@ inline constexpr qint64 kLogRotateBytes = 50000;
 // Appends one line; returns false (and reports it) when the log cannot be written. Safe to call
 // from any thread; lines are written whole.
 bool Log(const QString& text);
+// The same, handing the reason of a failure to the caller as well.
+bool Log(const QString& text, QString* failure);
 
 // Who hears about a log that cannot be written (the main window shows it once).
 void set_log_failure_reporter(std::function<void(const QString&)> reporter);

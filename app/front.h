@@ -19,6 +19,9 @@ public:
     // File dialogs ("Database|*.db"); an empty result means the user cancelled.
     virtual QString choose_open_file(const QString& folder) = 0;
     virtual QString choose_save_file(const QString& folder) = 0;
+    // The dialog of File > New (title "New"): any name, existing or not; the command itself asks
+    // before overwriting.
+    virtual QString choose_new_file(const QString& folder) { return choose_save_file(folder); }
 };
 
 } // namespace mixora

@@ -85,4 +85,16 @@ void Workspace::set_instrument_buttons_enabled(bool enabled) {
     emit buttons_changed(enabled);
 }
 
+void Workspace::set_lb_name(const QString& name) {
+    if (name == lb_name_) return;
+    lb_name_ = name;
+    emit lb_name_changed(name);
+}
+
+void Workspace::set_db_buttons_enabled(bool enabled) {
+    if (enabled == db_buttons_enabled_) return;
+    db_buttons_enabled_ = enabled;
+    emit db_buttons_changed(enabled);
+}
+
 } // namespace mixora

@@ -81,6 +81,14 @@ public:
     // Data-set file in use.
     QString filename;
 
+    // lb_name: the data-set file's name without its folder.
+    QString lb_name() const { return lb_name_; }
+    void set_lb_name(const QString& name);
+
+    // "Salva DB" and "Leggi DB": disabled exactly while one of them runs.
+    bool db_buttons_enabled() const { return db_buttons_enabled_; }
+    void set_db_buttons_enabled(bool enabled);
+
     // Marks by activity number (1-50) and field (1-17); out of range reads 0.
     uint8_t activity_mark(int activity, int field) const;
     void set_activity_mark(int activity, int field, uint8_t mark);
@@ -106,11 +114,15 @@ signals:
     void title_changed(const QString& title);
     void layout_changed();
     void buttons_changed(bool enabled);
+    void lb_name_changed(const QString& name);
+    void db_buttons_changed(bool enabled);
 
 private:
     QString title_;
     bool codes_page_visible_ = false;
     bool buttons_enabled_ = false;
+    QString lb_name_ = QStringLiteral("nomedb");
+    bool db_buttons_enabled_ = true;
 };
 
 } // namespace mixora

@@ -1,0 +1,95 @@
+#pragma once
+// The data-set file: the reading connection FDatabase, write connections, the migration results
+// and the conventions every store shares (fixed "Database: " log lines, nothing shown).
+
+#include "sqlite_handle.h"
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace mixora {
+
+class Front;
+
+constexpr int kBusyTimeoutMs = 3000;   // write connections
+constexpr int kReadAttempts = 8;       // reading connection, busy or locked steps
+constexpr int kReadRetryPauseMs = 10;
+
+// The reading connection: holds only the file name until its first statement is prepared, then
+// opens the file for reading and writing without creating it and stays open.
+class ReadingConnection {
+public:
+    explicit ReadingConnection(const QString& filename) : filename_(filename) {}
+
+    const QString& filename() const { return filename_; }
+    bool is_open() const { return connection_.is_open(); }
+
+    // Prepares one SELECT; false when the file cannot be opened or the statement is refused.
+    bool prepare(const QString& sql, Statement& out);
+    // Steps the statement, trying a busy or locked step again after a short pause.
+    // Returns SQLITE_ROW, SQLITE_DONE or the engine's error code.
+    int step(Statement& stmt);
+
+private:
+    bool ensure_open();
+
+    QString filename_;
+    Connection connection_;
+};
+
+// A connection for one writing operation: creates the file when absent, waits up to the busy
+// timeout for a locked file. finish() closes it; a failing close is a failure like any other.
+class WriteConnection {
+public:
+    explicit WriteConnection(const QString& filename);
+    bool ok() const { return ok_; }
+    // Executes a statement text; false once anything has failed.
+    bool exec(const QString& text);
+    bool finish();
+    Connection& connection() { return connection_; }
+
+private:
+    Connection connection_;
+    bool ok_ = false;
+};
+
+class Database {
+public:
+    explicit Database(Front* front = nullptr);
+
+    // FDatabase, re-created whenever the current data-set file changes.
+    ReadingConnection& FDatabase();
+    void replace_reading_connection(const QString& filename);
+    void close_reading_connection();
+
+    // Migration results, kept for the start-up.
+    uint8_t activity_migration = 0;  // 0 nothing, 1 three columns added, 2 one column added
+    uint8_t parameters_migrated = 0; // 1 when any parameter column was added
+
+    Front* front() const { return front_; }
+    void set_front(Front* front) { front_ = front; }
+    // Lets the window handle pending events after a row that could not be read.
+    void process_events() const;
+
+    // Called after each row of a whole save, inside its transaction (progress, tests).
+    std::function<void(int rows_done)> after_save_row;
+
+private:
+    Front* front_;
+    std::unique_ptr<ReadingConnection> reading_;
+};
+
+// Writes a fixed line of a database operation; when the log cannot take it, writes
+// "Database: Errore - " with the reason instead.
+void log_database(const QString& line);
+
+// True when the folder part of `filename` names an existing folder.
+bool folder_exists(const QString& filename);
+
+// Text for a quoted literal: single quotes doubled, NUL characters dropped, so that no text can
+// end the literal early or cut the statement.
+QString quoted(const QString& text);
+
+} // namespace mixora

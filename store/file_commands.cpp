@@ -1,0 +1,383 @@
+#include "file_commands.h"
+
+#include "activity_store.h"
+#include "database.h"
+#include "event_log.h"
+#include "front.h"
+#include "parameter_store.h"
+#include "recipe_store.h"
+#include "recipe_view.h"
+#include "schema.h"
+#include "texts.h"
+#include "workspace.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace mixora {
+namespace {
+
+const char* const kSaveFailed = "Database: Error Saving Database";
+
+QString folder_of(const QString& filename) { return QFileInfo(filename).absolutePath(); }
+
+void create_tables(Database& db, const Workspace& ws) {
+    create_activity_table(db, ws);
+    create_recipe_table(db, ws);
+    create_parameter_table(db, ws);
+}
+
+void use_file(Database& db, Workspace& ws) {
+    db.replace_reading_connection(ws.filename);
+    ws.set_lb_name(QFileInfo(ws.filename).fileName());
+}
+
+// Loads activities 1 to 50; the grid ends one row after the last activity it then holds.
+void load_activity_rows(Database& db, Workspace& ws, bool clear_marks) {
+    int last = 0;
+    for (int n = 1; n <= kMaxActivities; ++n) {
+        load_activity(db, ws, n);
+        if (!ws.SG1.cell(n, COL_id).isEmpty()) last = n;
+        if (clear_marks) ws.activity_marks[n - 1].fill(0);
+    }
+    if (last > 0) ws.SG1.set_row_count(last + 1);
+}
+
+void clear_recipe_names_and_counts(Workspace& ws) {
+    for (int i = 0; i < kMaxRecipes; ++i) {
+        ws.recipes.recipe_names[i].clear();
+        ws.recipes.recipe_step_count[i] = 0;
+    }
+}
+
+// count_recipes, kept within the recipe tables: a file written by another program may hold more.
+int recipes_in_file(Database& db, const Workspace& ws) { return qMin(count_recipes(db, ws), kMaxRecipes); }
+
+// Empties List_Formula and loads recipes 1 to the file's count into it.
+void load_recipe_rows(Database& db, Workspace& ws, bool clear_marks) {
+    ws.List_Formula.clear();
+    const int n = recipes_in_file(db, ws);
+    clear_recipe_names_and_counts(ws);
+    ws.List_Formula.set_captions(QStringList(n, QString()));
+    for (int i = 1; i <= n; ++i) {
+        load_recipe(db, ws, i);
+        if (clear_marks) ws.recipe_marks[i - 1] = RecipeMarks{};
+    }
+}
+
+void clear_grid_selections(Workspace& ws) {
+    ws.SG1.clear_selection();
+    ws.SG2.clear_selection();
+    ws.SG1.refresh();
+    ws.SG2.refresh();
+}
+
+void set_all_modified(Workspace& ws) {
+    ws.activities_modified = true;
+    ws.recipes_modified = true;
+    ws.parameters_modified = true;
+}
+
+// The whole-data save: one write connection and one transaction, so that a crash leaves the
+// file as it was; each row in a savepoint of its own, so that a failing row is rolled back and
+// logged while the others are kept.
+class WholeSave {
+public:
+    explicit WholeSave(Database& db, const QString& filename) : db_(db), w_(filename) {
+        started_ = w_.ok() && w_.connection().exec(QStringLiteral("BEGIN IMMEDIATE;"));
+    }
+    ~WholeSave() {
+        if (started_ && !done_) w_.connection().exec(QStringLiteral("ROLLBACK;"));
+        w_.finish();
+    }
+    bool started() const { return started_; }
+
+    template <typename Write> bool row(Write write) {
+        Connection& c = w_.connection();
+        if (!c.exec(QStringLiteral("SAVEPOINT row;"))) return false;
+        const bool ok = write(c);
+        if (!ok) c.exec(QStringLiteral("ROLLBACK TO row;"));
+        c.exec(QStringLiteral("RELEASE row;"));
+        ++rows_;
+        if (db_.after_save_row) db_.after_save_row(rows_);
+        return ok;
+    }
+
+    bool commit() {
+        done_ = w_.connection().exec(QStringLiteral("COMMIT;"));
+        return done_ && w_.finish();
+    }
+
+private:
+    Database& db_;
+    WriteConnection w_;
+    bool started_ = false;
+    bool done_ = false;
+    int rows_ = 0;
+};
+
+} // namespace
+
+void carica_database(Database& db, Workspace& ws) {
+    if (!folder_exists(ws.filename)) return;
+    ws.SG1.set_row_count(1);
+    use_file(db, ws);
+    create_tables(db, ws);
+    load_activity_rows(db, ws, false);
+    load_recipe_rows(db, ws, false);
+    ws.List_Formula.set_item_index(0);
+    show_recipe(db, ws, 1);
+    load_parameters(db, ws);
+    clear_grid_selections(ws);
+}
+
+void open_data_set_at_first_show(Database& db, Workspace& ws) {
+    db.activity_migration = 0;
+    db.parameters_migrated = 0;
+    db.replace_reading_connection(ws.filename);
+    migrate_activity_table(db, ws);
+    migrate_parameter_table(db, ws);
+    carica_database(db, ws);
+    apply_migration_defaults(db, ws);
+}
+
+void NEW1Click(Database& db, Workspace& ws, Front& front) {
+    const QString path = front.choose_new_file(folder_of(ws.filename));
+    if (path.isEmpty()) return;
+    if (QFileInfo::exists(path)) {
+        if (!front.ask(text(T_FileEsistente), Question)) return;
+        db.close_reading_connection();
+        // A file that cannot be removed would come back as the "new" data set with its old rows.
+        if (!QFile::remove(path)) {
+            db.replace_reading_connection(ws.filename);
+            log_database(QStringLiteral("Database: Error Deleting File"));
+            return;
+        }
+    }
+    ws.filename = path;
+    ws.SG1.set_row_count(1);
+    if (folder_exists(ws.filename)) {
+        use_file(db, ws);
+        create_tables(db, ws);
+        load_activity_rows(db, ws, false);
+        ws.List_Formula.clear();
+        ws.SG2.set_row_count(1);
+        clear_recipe_names_and_counts(ws);
+        load_parameters(db, ws);
+        clear_grid_selections(ws);
+    }
+    set_all_modified(ws);
+}
+
+void OPEN1Click(Database& db, Workspace& ws, Front& front) {
+    const QString path = front.choose_open_file(folder_of(ws.filename));
+    if (path.isEmpty()) return;
+    ws.filename = path;
+    const int n = recipes_in_file(db, ws);
+    for (int i = 0; i < n; ++i) {
+        ws.recipes.recipe_step_activity[i].fill(0);
+        ws.recipes.recipe_step_setpoint[i].fill(0.0);
+    }
+    if (n > 0)
+        for (int a = 0; a < kMaxSteps; ++a) ws.activity_names[a].clear();
+    db.replace_reading_connection(ws.filename);
+    migrate_activity_table(db, ws);
+    migrate_parameter_table(db, ws);
+    carica_database(db, ws);
+    const int last = ws.SG1.row_count() - 1;
+    const bool no_correction = ws.SG1.cell(1, COL_Corr_Volo).isEmpty();
+    const bool no_second_output = ws.SG1.cell(1, COL_out_slow_2).isEmpty();
+    for (int row = 1; row <= last; ++row) {
+        if (no_correction) {
+            ws.SG1.set_cell(row, COL_Corr_Volo, QStringLiteral("0.0"));
+            ws.SG1.set_cell(row, COL_Riaggancio, ws.lists.rehook.display_at(0));
+        }
+        if (no_second_output) ws.SG1.set_cell(row, COL_out_slow_2, QStringLiteral("0"));
+    }
+    // The load shows an empty timer stop as ".0"; that is no value either.
+    const QString timer_stop = ws.parameters.text(17);
+    if (timer_stop.isEmpty() || timer_stop == QLatin1String(".0")) ws.parameters.set_text(17, QStringLiteral("0.0"));
+    if (ws.parameters.text(40).isEmpty()) ws.parameters.set_text(40, QStringLiteral("0"));
+}
+
+void SAVEAS1Click(Database& db, Workspace& ws, Front& front) {
+    const QString path = front.choose_save_file(folder_of(ws.filename));
+    if (path.isEmpty()) return;
+    if (!front.ask(text(T_SeiSicuroSalvareFile) + QStringLiteral("\r\n") + path + QStringLiteral(" ?"), Question))
+        return;
+    const bool existed = QFileInfo::exists(path);
+    if (existed) {
+        if (!front.ask(text(T_FileEsistente), Question)) return;
+    } else {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+    }
+    ws.filename = path;
+    if (folder_exists(ws.filename)) {
+        use_file(db, ws);
+        create_tables(db, ws);
+        // An existing file of an older layout would refuse every row of the next save.
+        if (existed) {
+            migrate_activity_table(db, ws);
+            migrate_parameter_table(db, ws);
+        }
+        // The working copy is what the user saves under the new name: the target's own rows are
+        // not read into it.
+        clear_grid_selections(ws);
+    }
+    set_all_modified(ws);
+}
+
+void bt_dbsaveClick(Database& db, Workspace& ws, Front& front) {
+    if (!folder_exists(ws.filename)) {
+        front.message(text(T_DatabaseNonCaricato));
+        return;
+    }
+    ws.set_db_buttons_enabled(false);
+    front.processEvents();
+
+    const int last_activity = ws.activity_count();
+    for (int n = 1; n <= last_activity; ++n)
+        for (int f = 1; f <= kActivityFields; ++f)
+            if (ws.activity_mark(n, f) != 0) ws.activities_modified = true;
+
+    QString kinds;
+    if (ws.activities_modified) kinds += text(T_activities) + QStringLiteral(", ");
+    if (ws.recipes_modified) kinds += text(T_recipes) + QStringLiteral(", ");
+    if (ws.parameters_modified) kinds += text(T_Parameters) + QStringLiteral(", ");
+    const bool anything = ws.activities_modified || ws.recipes_modified || ws.parameters_modified;
+    if (!anything ||
+        !front.ask(text(T_HaiModificato) + QStringLiteral("\r\n") + kinds + QStringLiteral("\r\n") +
+                       text(T_SalvareDatabase),
+                   Question)) {
+        ws.set_db_buttons_enabled(true);
+        return;
+    }
+
+    const bool save_activities = ws.activities_modified;
+    const bool save_recipes = ws.recipes_modified;
+    const bool save_parameters_row = ws.parameters_modified;
+    const int last_recipe = ws.recipe_count();
+    std::vector<char> activity_saved(kMaxActivities + 1, 0), recipe_saved(kMaxRecipes + 1, 0);
+    bool activities_ok = true, recipes_ok = true, parameters_ok = true, deleted_activities = false,
+         deleted_recipes = false;
+    bool committed = false;
+    {
+        WholeSave save(db, ws.filename);
+        if (save.started()) {
+            if (save_activities) {
+                for (int n = 1; n <= last_activity; ++n) {
+                    activity_saved[n] = save.row([&](Connection& c) { return save_activity(c, ws, n); });
+                    activities_ok = activities_ok && activity_saved[n];
+                }
+                if (last_activity < kMaxActivities) {
+                    deleted_activities =
+                        save.row([&](Connection& c) { return delete_activities_from(c, last_activity + 1); });
+                    activities_ok = activities_ok && deleted_activities;
+                }
+            }
+            if (save_recipes) {
+                for (int i = 1; i <= last_recipe; ++i) {
+                    recipe_saved[i] = save.row([&](Connection& c) { return save_recipe(c, ws, i); });
+                    recipes_ok = recipes_ok && recipe_saved[i];
+                }
+                if (last_recipe < kMaxRecipes) {
+                    deleted_recipes =
+                        save.row([&](Connection& c) { return delete_recipes_from(c, last_recipe + 1); });
+                    recipes_ok = recipes_ok && deleted_recipes;
+                }
+            }
+            if (save_parameters_row)
+                parameters_ok = save.row([&](Connection& c) { return save_parameters(c, ws); });
+            committed = save.commit();
+        }
+    }
+    if (!committed) {
+        // Nothing reached the file: flags and marks still say what is to be saved.
+        log_database(QLatin1String(kSaveFailed));
+        ws.set_db_buttons_enabled(true);
+        return;
+    }
+
+    if (save_activities) {
+        for (int n = 1; n <= last_activity; ++n)
+            if (activity_saved[n]) ws.activity_marks[n - 1].fill(0);
+        if (deleted_activities)
+            for (int n = last_activity + 1; n <= kMaxActivities; ++n) ws.activity_marks[n - 1].fill(0);
+        ws.SG1.refresh();
+    }
+    if (save_recipes) {
+        for (int i = 1; i <= last_recipe; ++i)
+            if (recipe_saved[i]) ws.recipe_marks[i - 1] = RecipeMarks{};
+        if (deleted_recipes)
+            for (int i = last_recipe + 1; i <= kMaxRecipes; ++i) ws.recipe_marks[i - 1] = RecipeMarks{};
+        ws.SG2.refresh();
+    }
+    if (save_parameters_row)
+        for (int p = 1; p <= kParameterCount; ++p) compare_parameter(db, ws, p);
+
+    // A kind with a row that could not be saved stays offered for the next save.
+    ws.activities_modified = save_activities && !activities_ok;
+    ws.recipes_modified = save_recipes && !recipes_ok;
+    ws.parameters_modified = save_parameters_row && !parameters_ok;
+    ws.set_db_buttons_enabled(true);
+}
+
+void bt_dbreadClick(Database& db, Workspace& ws, Front& front, int page) {
+    if (!folder_exists(ws.filename)) {
+        front.message(text(T_DatabaseNonCaricato));
+        return;
+    }
+    ws.set_db_buttons_enabled(false);
+    front.processEvents();
+    if (page == kPageActivities) {
+        const QStringList empty_row(kActivityColumns, QString());
+        for (int n = 1; n < ws.SG1.row_count(); ++n) ws.SG1.set_row(n, empty_row);
+        load_activity_rows(db, ws, true);
+        ws.SG1.clear_selection();
+        ws.SG1.refresh();
+    } else if (page == kPageRecipes) {
+        load_recipe_rows(db, ws, true);
+        ws.List_Formula.set_item_index(ws.current_recipe - 1);
+        show_recipe(db, ws, ws.current_recipe);
+        ws.SG2.clear_selection();
+        ws.SG2.refresh();
+    } else {
+        load_parameters(db, ws);
+        for (int p = 1; p <= kParameterCount; ++p) compare_parameter(db, ws, p);
+    }
+    ws.set_db_buttons_enabled(true);
+}
+
+void CaricaDBClick(Database& db, Workspace& ws, int page) {
+    if (page == kPageActivities) {
+        const int n = ws.SG1.selection_top();
+        if (n >= 1 && n < ws.SG1.row_count()) {
+            load_activity(db, ws, n);
+            ws.activity_marks[n - 1].fill(0);
+        }
+        show_recipe(db, ws, ws.current_recipe);
+        return;
+    }
+    const int i = ws.List_Formula.item_index();
+    if (i < 0) return;
+    load_recipe(db, ws, i + 1);
+    ws.recipe_marks[i] = RecipeMarks{};
+    show_recipe(db, ws, i + 1);
+}
+
+void SalvaDBClick(Database& db, Workspace& ws, int page) {
+    if (page == kPageActivities) {
+        const int n = ws.SG1.selection_top();
+        // Marks go only when the row really reached the file.
+        if (n >= 1 && n < ws.SG1.row_count() && save_activity(db, ws, n)) ws.activity_marks[n - 1].fill(0);
+        ws.SG1.refresh();
+        return;
+    }
+    const int i = ws.List_Formula.item_index();
+    if (i < 0) return;
+    if (save_recipe(db, ws, i + 1)) ws.recipe_marks[i] = RecipeMarks{};
+    show_recipe(db, ws, i + 1);
+}
+
+} // namespace mixora

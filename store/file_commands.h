@@ -1,0 +1,34 @@
+#pragma once
+// What the user sees of the data-set file: File > New, Open and Save As, the buttons
+// "Salva DB" and "Leggi DB", the popup commands "Carica da DB" and "Salva su DB", the load of a
+// whole file into the pages, and the change detection that decides what "Salva DB" offers.
+
+namespace mixora {
+
+class Database;
+class Front;
+class Workspace;
+
+// Pages of the pager, by index.
+enum PagerPage : int { kPageActivities = 0, kPageRecipes = 1, kPageParameters = 2, kPageCodes = 3 };
+
+// Loads the whole current file into the pages (only when its folder exists).
+void carica_database(Database& db, Workspace& ws);
+
+// The window's first show, once the input lists are built: the reading connection, the
+// migrations, the load and the defaults for columns the migrations added.
+void open_data_set_at_first_show(Database& db, Workspace& ws);
+
+void NEW1Click(Database& db, Workspace& ws, Front& front);
+void OPEN1Click(Database& db, Workspace& ws, Front& front);
+void SAVEAS1Click(Database& db, Workspace& ws, Front& front);
+
+// "Salva DB": asks, then saves what changed in one transaction, each row on its own.
+void bt_dbsaveClick(Database& db, Workspace& ws, Front& front);
+// "Leggi DB": reloads the active page's data from the file.
+void bt_dbreadClick(Database& db, Workspace& ws, Front& front, int page);
+// Popup "Carica da DB" and "Salva su DB": the selected activity (page "ATTIVITA") or recipe.
+void CaricaDBClick(Database& db, Workspace& ws, int page);
+void SalvaDBClick(Database& db, Workspace& ws, int page);
+
+} // namespace mixora

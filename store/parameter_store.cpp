@@ -1,0 +1,151 @@
+#include "parameter_store.h"
+
+#include "database.h"
+#include "formats.h"
+#include "workspace.h"
+
+namespace mixora {
+namespace {
+
+const char* const kSaveFailed = "Database: Error Saving Parameters";
+const char* const kReadFailed = "Database: Error Reading Parameters";
+const char* const kSelect = "SELECT * FROM Parameters WHERE id = 1;";
+
+// The stored list of a choice parameter other than the input functions.
+const ChoiceList* choice_list(const Workspace& ws, int p) {
+    switch (parameter_def(p).choices) {
+    case ChoiceSource::ModoDos: return &ws.lists.modo_dos;
+    case ChoiceSource::ModoCorr: return &ws.lists.modo_corr;
+    case ChoiceSource::ModoTimer: return &ws.lists.modo_timer;
+    case ChoiceSource::OnOff: return &ws.lists.on_off;
+    default: return nullptr;
+    }
+}
+
+bool is_input_function(int p) { return p >= 20 && p <= 25; }
+
+QString general_number(const QString& text) { return format_general(parse_float(text)); }
+
+QString with_decimal_point(QString text) {
+    if (!text.contains(u'.')) text += QStringLiteral(".0");
+    return text;
+}
+
+} // namespace
+
+QString parameter_stored_value(const Workspace& ws, int p) {
+    const int selected = qMax(ws.parameters.item_index(p), 0);
+    if (is_input_function(p)) return QString::number(selected);
+    if (const ChoiceList* list = choice_list(ws, p)) return list->stored_at(selected);
+    return ws.parameters.text(p);
+}
+
+QString parameters_statement(const Workspace& ws) {
+    QString s = QStringLiteral("REPLACE INTO Parameters VALUES (1,");
+    for (int p = 1; p <= kParameterCount; ++p) {
+        s += quoted(parameter_stored_value(ws, p));
+        if (p < kParameterCount) s += u',';
+    }
+    return s + QStringLiteral(");");
+}
+
+bool save_parameters(Connection& w, const Workspace& ws) {
+    if (w.exec(parameters_statement(ws))) return true;
+    log_database(QLatin1String(kSaveFailed));
+    return false;
+}
+
+bool save_parameters(Database&, const Workspace& ws) {
+    WriteConnection w(ws.filename);
+    w.exec(parameters_statement(ws));
+    if (w.finish()) return true;
+    log_database(QLatin1String(kSaveFailed));
+    return false;
+}
+
+void load_parameters(Database& db, Workspace& ws) {
+    ReadingConnection& reader = db.FDatabase();
+    Statement stmt;
+    if (!reader.prepare(QLatin1String(kSelect), stmt)) {
+        log_database(QLatin1String(kReadFailed));
+        return;
+    }
+    ParameterControls& controls = ws.parameters;
+    for (int p = 1; p <= kParameterCount; ++p) {
+        if (parameter_def(p).control_kind == ControlKind::Combo)
+            controls.set_item_index(p, 0);
+        else
+            controls.set_text(p, p >= 27 && p <= 39 ? QString() : QStringLiteral("0"));
+    }
+    int rc;
+    while ((rc = reader.step(stmt)) == SQLITE_ROW) {
+        try {
+            for (int p = 1; p <= kParameterCount; ++p) {
+                const QString s = stmt.column_text(p);
+                if (p == 17) {
+                    controls.set_text(p, with_decimal_point(s));
+                } else if (is_input_function(p)) {
+                    const int position = parse_integer(s);
+                    controls.set_item_index(p, position == -1 ? 0 : position);
+                } else if (const ChoiceList* list = choice_list(ws, p)) {
+                    controls.set_item_index(p, list->position_of_stored(s));
+                } else {
+                    controls.set_text(p, s);
+                }
+            }
+        } catch (const ConversionError&) {
+            db.process_events();
+        }
+    }
+    if (rc != SQLITE_DONE) log_database(QLatin1String(kReadFailed));
+}
+
+void compare_parameter(Database& db, Workspace& ws, int p) {
+    if (p < 1 || p > kParameterCount) return;
+    ParameterControls& controls = ws.parameters;
+    const int difference_mark = ws.mark_value;
+    bool missing = true;
+    ReadingConnection& reader = db.FDatabase();
+    Statement stmt;
+    bool failed = !reader.prepare(QLatin1String(kSelect), stmt);
+    if (!failed) {
+        int rc;
+        while ((rc = reader.step(stmt)) == SQLITE_ROW) {
+            missing = false;
+            QString s = stmt.column_text(p);
+            QString g;
+            try {
+                if (const ChoiceList* list = choice_list(ws, p)) {
+                    g = list->stored_at(qMax(controls.item_index(p), 0));
+                } else if (p == 17) {
+                    s = general_number(with_decimal_point(s));
+                    g = general_number(controls.text(p));
+                } else if (is_input_function(p)) {
+                    s = general_number(s);
+                    g = format_general(controls.item_index(p));
+                } else if (p >= 27 && p <= 39) {
+                    g = controls.text(p);
+                } else {
+                    s = general_number(s);
+                    g = general_number(controls.text(p));
+                }
+                if (s == g) {
+                    controls.set_mark(p, 0);
+                } else {
+                    ws.parameters_modified = true;
+                    controls.set_mark(p, difference_mark);
+                }
+            } catch (const ConversionError&) {
+                db.process_events();
+            }
+        }
+        failed = rc != SQLITE_DONE;
+    }
+    if (failed) log_database(QStringLiteral("Database: Error Comparing Parameters"));
+    if (missing) {
+        ws.parameters_modified = true;
+        controls.set_mark(p, difference_mark);
+    }
+}
+
+} // namespace mixora

@@ -1,6 +1,10 @@
 // The main window under the offscreen platform: start-up and close, the settings it keeps, its
 // pages and grids, the question box and the About box.
 #include "about_box.h"
+#include "database.h"
+#include "parameter_store.h"
+#include "schema.h"
+#include "parameter_page_view.h"
 #include "event_log.h"
 #include "grid_view.h"
 #include "main_window.h"
@@ -11,6 +15,7 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -58,6 +63,7 @@ private slots:
     void about_box_once();
     void column_widths_kept();
     void sigterm_is_a_close_request();
+    void parameter_edit_marks_the_control();
 
 private:
     void write_file(const QString& name, const QByteArray& bytes) {
@@ -365,6 +371,42 @@ void TestMainWindow::sigterm_is_a_close_request() {
     QVERIFY(read_file("logfile.txt").endsWith("- Applicazione: Chiusura\r\n"));
     QCOMPARE(read_file("Mixora.dat").count('\n'), 7);
 #endif
+}
+
+void TestMainWindow::parameter_edit_marks_the_control() {
+    {
+        // A data-set file whose stored level limit is 50.
+        Workspace prepared;
+        prepared.filename = dir->filePath("Mixora.db");
+        Database db;
+        create_parameter_table(db, prepared);
+        prepared.parameters.set_text(10, "50");
+        QVERIFY(save_parameters(db, prepared));
+    }
+    ModalWatcher watcher;
+    Workspace ws;
+    TForm1 form(ws);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTRY_COMPARE(form.lb_name->text(), QString("Mixora.db")); // the new file is loaded
+    form.Pager->setCurrentIndex(2);
+    auto* edit = qobject_cast<QLineEdit*>(form.parameter_pages->control_widget(10)); // ed_livmax
+    QVERIFY(edit);
+    const QString stored = ws.parameters.text(10);
+    QCOMPARE(stored, QString("50"));
+    edit->setFocus();
+    QTest::keyClicks(edit, "123");
+    form.parameter_pages->control_widget(9)->setFocus(); // leaving it runs the value handler
+    QTRY_COMPARE(ws.parameters.control(10).mark, 2);
+    QCOMPARE(edit->palette().color(QPalette::Base), QColor(0xFF, 0xE0, 0xC1));
+    QVERIFY(ws.parameters_modified);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, stored);
+    form.parameter_pages->control_widget(9)->setFocus();
+    QTRY_COMPARE(ws.parameters.control(10).mark, 0);
+    QCOMPARE(edit->palette().color(QPalette::Base), QColor(Qt::white));
+    form.close();
 }
 
 QTEST_MAIN(TestMainWindow)

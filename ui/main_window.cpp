@@ -1,6 +1,10 @@
 #include "main_window.h"
 
 #include "about_box.h"
+#include "database.h"
+#include "file_commands.h"
+#include "parameter_pages.h"
+#include "recipe_list_editing.h"
 #include "application.h"
 #include "grid_view.h"
 #include "parameter_page_view.h"
@@ -13,6 +17,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -39,12 +44,25 @@ QToolButton* large_button(QWidget* parent, const char* name, const QString& capt
     return b;
 }
 
+// The commands ask their own question before overwriting a file.
+QString ask_file_name(QWidget* owner, const QString& title, const QString& folder, QFileDialog::AcceptMode mode) {
+    QFileDialog dialog(owner, title, folder, QStringLiteral("Database (*.db)"));
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setDefaultSuffix(QStringLiteral("db"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().first();
+}
+
 } // namespace
 
-TForm1::TForm1(Workspace& workspace, QWidget* parent) : QMainWindow(parent), ws(workspace) {
+TForm1::TForm1(Workspace& workspace, QWidget* parent)
+    : QMainWindow(parent), ws(workspace), db(std::make_unique<Database>(this)) {
     setObjectName(QStringLiteral("Form1"));
     build_controls();
     build_menus();
+    connect_commands();
     connect(&ws, &Workspace::title_changed, this, &TForm1::show_title);
     connect(&ws, &Workspace::layout_changed, this, &TForm1::apply_layout);
     connect(&ws, &Workspace::buttons_changed, this, &TForm1::update_buttons);
@@ -234,6 +252,62 @@ void TForm1::check_port(const QString& caption) {
         if (a->text() == QLatin1String("NO")) a->setChecked(true);
 }
 
+void TForm1::connect_commands() {
+    connect(&ws, &Workspace::lb_name_changed, lb_name, &QLabel::setText);
+    connect(&ws, &Workspace::db_buttons_changed, this, [this](bool enabled) {
+        bt_dbread->setEnabled(enabled);
+        bt_Alldbsave->setEnabled(enabled);
+    });
+    const auto page = [this] { return Pager->currentIndex(); };
+    connect(NEW1, &QAction::triggered, this, [this] { NEW1Click(*db, ws, *this); });
+    connect(OPEN1, &QAction::triggered, this, [this] { OPEN1Click(*db, ws, *this); });
+    connect(SAVEAS1, &QAction::triggered, this, [this] { SAVEAS1Click(*db, ws, *this); });
+    connect(bt_dbread, &QToolButton::clicked, this, [this, page] { bt_dbreadClick(*db, ws, *this, page()); });
+    connect(bt_Alldbsave, &QToolButton::clicked, this, [this] { bt_dbsaveClick(*db, ws, *this); });
+    connect(CaricaDB, &QAction::triggered, this, [this, page] { CaricaDBClick(*db, ws, page()); });
+    connect(SalvaDB, &QAction::triggered, this, [this, page] { SalvaDBClick(*db, ws, page()); });
+    for (QAction* a : {Inserisci, Cancella, SpostaSu, SpostaGiu})
+        connect(a, &QAction::triggered, this, [this, a] { list_command(a); });
+
+    connect(List_Formula, &RecipeListBox::item_clicked, this, [this](int i) { List_FormulaItemClick(*db, ws, i); });
+    connect(List_Formula, &RecipeListBox::item_right_clicked, this,
+            [this](int i) { List_FormulaRightMouseDown(*db, ws, i); });
+    connect(List_Formula, &RecipeListBox::footer_clicked, this, [this] {
+        List_FormulaFooterClick(*db, ws, *this, [this](int n) { open_recipe_editor(n); });
+    });
+    connect(List_Formula, &RecipeListBox::key_pressed, this, [this](int key) { List_FormulaKeyDown(*db, ws, key); });
+    connect(List_Formula, &RecipeListBox::item_double_clicked, this, [this](int i) {
+        ws.current_recipe = uint16_t(i + 1); // List_FormulaItemDblClick
+        open_recipe_editor(ws.current_recipe);
+    });
+    connect(SG2, &StringGridView::cell_double_clicked, this,
+            [this] { open_recipe_editor(ws.current_recipe); }); // SG2DblClick
+    connect(parameter_pages, &ParameterPageView::value_committed, this, &TForm1::value_committed);
+}
+
+void TForm1::value_committed(int n) {
+    if (n >= 27 && n <= 39)
+        ed_Header1Exit(*db, ws, n);
+    else if (n >= 23 && n <= 25)
+        cb_In6Change(*db, ws, n);
+    else
+        ed_CzeroExit(*db, ws, n);
+}
+
+void TForm1::list_command(QAction* item) {
+    if (Pager->currentIndex() == kPageActivities) return; // the activity list commands come with the activity editor
+    const auto opener = [this](int n) { open_recipe_editor(n); };
+    if (item == Inserisci) recipe_InserisciClick(*db, ws, *this, opener);
+    if (item == Cancella) recipe_CancellaClick(*db, ws);
+    if (item == SpostaSu) recipe_SpostaSuClick(*db, ws);
+    if (item == SpostaGiu) recipe_SpostaGiuClick(*db, ws);
+}
+
+void TForm1::open_recipe_editor(int recipe) {
+    ws.current_recipe = uint16_t(recipe);
+    // The recipe editor window opens here once it exists.
+}
+
 void TForm1::show_title(const QString& title) { setWindowTitle(title); }
 
 void TForm1::apply_layout() {
@@ -291,13 +365,16 @@ void TForm1::busy(bool on) {
 void TForm1::processEvents() { QCoreApplication::processEvents(); }
 
 QString TForm1::choose_open_file(const QString& folder) {
-    return QFileDialog::getOpenFileName(this, QString(), folder, QStringLiteral("Database (*.db)"));
+    return ask_file_name(this, QStringLiteral("Open"), folder, QFileDialog::AcceptOpen);
 }
 
+
 QString TForm1::choose_save_file(const QString& folder) {
-    // The program asks its own question before overwriting a file.
-    return QFileDialog::getSaveFileName(this, QString(), folder, QStringLiteral("Database (*.db)"), nullptr,
-                                        QFileDialog::DontConfirmOverwrite);
+    return ask_file_name(this, QStringLiteral("Save As"), folder, QFileDialog::AcceptSave);
+}
+
+QString TForm1::choose_new_file(const QString& folder) {
+    return ask_file_name(this, QStringLiteral("New"), folder, QFileDialog::AcceptSave);
 }
 
 void TForm1::report_log_failure(const QString& what) {

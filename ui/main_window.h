@@ -8,6 +8,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <memory>
 
 class QAction;
 class QActionGroup;
@@ -19,6 +20,7 @@ class QToolButton;
 
 namespace mixora {
 
+class Database;
 class ParameterPageView;
 class RecipeListBox;
 class StringGridView;
@@ -40,9 +42,11 @@ public:
     void processEvents() override;
     QString choose_open_file(const QString& folder) override;
     QString choose_save_file(const QString& folder) override;
+    QString choose_new_file(const QString& folder) override;
 
     Workspace& ws;
     Fdati fdati;
+    std::unique_ptr<Database> db; // the data-set file in use
 
     // Controls, by their names in the data model.
     QTabWidget* Pager = nullptr;
@@ -114,7 +118,11 @@ private:
     void creation_steps();
     void first_show_steps();
     void first_show_remaining_steps();
+    void connect_commands();
     void PagerChange(int index);
+    void value_committed(int n);
+    void list_command(QAction* item);
+    void open_recipe_editor(int recipe);
     void SG1DblClickCell(int row, int col);
     void show_title(const QString& title);
     void apply_layout();

@@ -51,7 +51,7 @@ void TForm1::langClick(QAction* item) {
     ws.lists.rebuild_activity_types(ws.ident.variant);
     ws.lists.rebuild_translated(ws.ident.variant);
     open_data_set();
-    lb_name->setText(QFileInfo(ws.filename.isEmpty() ? fdati.filename : ws.filename).fileName());
+    lb_name->setText(QFileInfo(ws.filename).fileName());
 }
 
 } // namespace mixora

@@ -1,7 +1,10 @@
 // Window creation, first show and close: the order in which the program comes up and goes down.
 #include "main_window.h"
 
+#include "database.h"
 #include "event_log.h"
+#include "file_commands.h"
+#include "parameter_pages.h"
 #include "formats.h"
 #include "grid_view.h"
 #include "paths.h"
@@ -42,6 +45,7 @@ void TForm1::creation_steps() {
     LngSearch(program_folder(), QStringLiteral("*.lng"));
     cercacom();
     loadfile();
+    ws.filename = fdati.filename;
     if (!QFileInfo(fdati.filename).absoluteDir().exists()) message(text(T_DatabaseNonCaricato));
     apply_language_file(fdati.lingua);
     impostacom();
@@ -73,6 +77,7 @@ void TForm1::loadfile() {
 }
 
 void TForm1::savefile() {
+    fdati.filename = ws.filename; // the file commands keep it current
     const QRect frame = frameGeometry();
     fdati.top = QString::number(frame.top());
     fdati.left = QString::number(frame.left());
@@ -126,7 +131,7 @@ void TForm1::first_show_remaining_steps() {
     ws.lists.rebuild_input_functions();
     refill_input_lists();
     ws.lists.rebuild_activity_types(ws.ident.variant);
-    open_data_set();
+    open_data_set_at_first_show(*db, ws);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -157,10 +162,8 @@ void TForm1::impostacom() {}
 void TForm1::start_supervision_thread() {}
 void TForm1::stop_link() {}
 void TForm1::probe() {}
-void TForm1::refill_input_lists() {}
-void TForm1::open_data_set() {
-    lb_name->setText(QFileInfo(fdati.filename).fileName());
-}
+void TForm1::refill_input_lists() { mixora::refill_input_lists(*db, ws); }
+void TForm1::open_data_set() { carica_database(*db, ws); }
 
 #ifdef Q_OS_WIN
 bool TForm1::nativeEvent(const QByteArray& type, void* message, qintptr* result) {

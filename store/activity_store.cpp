@@ -52,23 +52,11 @@ std::optional<QString> activity_statement(const Workspace& ws, int n) {
 }
 
 bool save_activity(Connection& w, const Workspace& ws, int n) {
-    const std::optional<QString> statement = activity_statement(ws, n);
-    const bool ok = statement && w.exec(*statement);
-    if (!ok) log_database(QLatin1String(kInsertFailed));
-    return ok;
+    return exec_store_statement(w, activity_statement(ws, n), QLatin1String(kInsertFailed));
 }
 
 bool save_activity(Database&, const Workspace& ws, int n) {
-    const std::optional<QString> statement = activity_statement(ws, n);
-    if (!statement) {
-        log_database(QLatin1String(kInsertFailed));
-        return false;
-    }
-    WriteConnection w(ws.filename);
-    w.exec(*statement);
-    if (w.finish()) return true;
-    log_database(QLatin1String(kInsertFailed));
-    return false;
+    return exec_store_statement(ws.filename, activity_statement(ws, n), QLatin1String(kInsertFailed));
 }
 
 QString delete_activities_statement(int n) {
@@ -76,17 +64,12 @@ QString delete_activities_statement(int n) {
 }
 
 bool delete_activities_from(Connection& w, int n) {
-    if (w.exec(delete_activities_statement(n))) return true;
-    log_database(QStringLiteral("Database: Error Deleting Activity"));
-    return false;
+    return exec_store_statement(w, delete_activities_statement(n), QStringLiteral("Database: Error Deleting Activity"));
 }
 
 bool delete_activities_from(Database&, const Workspace& ws, int n) {
-    WriteConnection w(ws.filename);
-    w.exec(delete_activities_statement(n));
-    if (w.finish()) return true;
-    log_database(QStringLiteral("Database: Error Deleting Activity"));
-    return false;
+    return exec_store_statement(ws.filename, delete_activities_statement(n),
+                                QStringLiteral("Database: Error Deleting Activity"));
 }
 
 void load_activity(Database& db, Workspace& ws, int n) {

@@ -89,4 +89,23 @@ QString quoted(const QString& text) {
     return u'\'' + out + u'\'';
 }
 
+bool exec_store_statement(Connection& w, const std::optional<QString>& statement, const QString& failure_line) {
+    const bool ok = statement && w.exec(*statement);
+    if (!ok) log_database(failure_line);
+    return ok;
+}
+
+bool exec_store_statement(const QString& filename, const std::optional<QString>& statement,
+                          const QString& failure_line) {
+    if (!statement) {
+        log_database(failure_line);
+        return false;
+    }
+    WriteConnection w(filename);
+    w.exec(*statement);
+    if (w.finish()) return true;
+    log_database(failure_line);
+    return false;
+}
+
 } // namespace mixora

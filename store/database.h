@@ -1,4 +1,6 @@
 #pragma once
+
+#include <optional>
 // The data-set file: the reading connection FDatabase, write connections, the migration results
 // and the conventions every store shares (fixed "Database: " log lines, nothing shown).
 
@@ -80,6 +82,12 @@ private:
     Front* front_;
     std::unique_ptr<ReadingConnection> reading_;
 };
+
+// Executes a statement of a store on a connection of a whole save, or in a write connection of its
+// own; a missing statement (a value that may not be written) or any failure logs `failure_line`.
+bool exec_store_statement(Connection& w, const std::optional<QString>& statement, const QString& failure_line);
+bool exec_store_statement(const QString& filename, const std::optional<QString>& statement,
+                          const QString& failure_line);
 
 // Writes a fixed line of a database operation; when the log cannot take it, writes
 // "Database: Errore - " with the reason instead.

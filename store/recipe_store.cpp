@@ -68,23 +68,11 @@ std::optional<QString> recipe_statement(const Workspace& ws, int n) {
 }
 
 bool save_recipe(Connection& w, const Workspace& ws, int n) {
-    const std::optional<QString> statement = recipe_statement(ws, n);
-    const bool ok = statement && w.exec(*statement);
-    if (!ok) log_database(QLatin1String(kModifyFailed));
-    return ok;
+    return exec_store_statement(w, recipe_statement(ws, n), QLatin1String(kModifyFailed));
 }
 
 bool save_recipe(Database&, const Workspace& ws, int n) {
-    const std::optional<QString> statement = recipe_statement(ws, n);
-    if (!statement) {
-        log_database(QLatin1String(kModifyFailed));
-        return false;
-    }
-    WriteConnection w(ws.filename);
-    w.exec(*statement);
-    if (w.finish()) return true;
-    log_database(QLatin1String(kModifyFailed));
-    return false;
+    return exec_store_statement(ws.filename, recipe_statement(ws, n), QLatin1String(kModifyFailed));
 }
 
 QString delete_recipes_statement(int n) {
@@ -92,17 +80,12 @@ QString delete_recipes_statement(int n) {
 }
 
 bool delete_recipes_from(Connection& w, int n) {
-    if (w.exec(delete_recipes_statement(n))) return true;
-    log_database(QStringLiteral("Database: Error Delete Recipes"));
-    return false;
+    return exec_store_statement(w, delete_recipes_statement(n), QStringLiteral("Database: Error Delete Recipes"));
 }
 
 bool delete_recipes_from(Database&, const Workspace& ws, int n) {
-    WriteConnection w(ws.filename);
-    w.exec(delete_recipes_statement(n));
-    if (w.finish()) return true;
-    log_database(QStringLiteral("Database: Error Delete Recipes"));
-    return false;
+    return exec_store_statement(ws.filename, delete_recipes_statement(n),
+                                QStringLiteral("Database: Error Delete Recipes"));
 }
 
 int count_recipes(Database&, const Workspace& ws) {

@@ -7,7 +7,7 @@ uint64_t LinkState::publish(const QByteArray& frame, uint16_t function, uint16_t
     {
         std::lock_guard lock(mutex);
         seq = ++next_seq_;
-        req_ = Request{frame, function, reg, seq};
+        req_ = Request{frame, function, reg, seq, quiet_errors.load()};
     }
     wake.notify_all();
     return seq;

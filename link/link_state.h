@@ -19,6 +19,7 @@ struct Request {
     uint16_t function = 0;
     uint16_t reg = 0;
     uint64_t seq = 0; // which publication this is; replies are accepted for a sequence number
+    bool quiet = false; // quiet errors when it was published: a given-up request shows no message
 };
 
 class LinkState {

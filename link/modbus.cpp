@@ -84,7 +84,9 @@ void ModbusLink::start_thread() {
         QMetaObject::invokeMethod(this, [line] { Log(line); }, Qt::QueuedConnection);
     };
     hooks.exhausted = [this](const Request& req) {
-        const bool report = !state_.quiet_errors;
+        // Quiet errors count for the request they were set for: a probe given up after its
+        // caller has returned still shows nothing.
+        const bool report = !req.quiet;
         QMetaObject::invokeMethod(this, [this, req, report] {
             exhausted_seq_ = req.seq;
             end_wait_if_done();

@@ -73,11 +73,15 @@ enum class FaultKind { Drop, BadCrc, Split, OtherSlave, Exception, Late };
 
 struct Fault {
     FaultKind kind;
-    int every;
+    int every; // every Nth request, or
+    int only;  // only the Nth request
     int arg;
 };
 
-bool parse_fault(const QString& text, Fault& f) {
+// KIND:N[:ARG] (every Nth request) or KIND@N[:ARG] (the Nth request only).
+bool parse_fault(QString text, Fault& f) {
+    const bool once = text.contains(u'@');
+    text.replace(u'@', u':');
     const QStringList parts = text.split(u':');
     if (parts.size() < 2 || parts.size() > 3) return false;
     static const QList<std::pair<QString, std::pair<FaultKind, int>>> kinds = {
@@ -92,8 +96,10 @@ bool parse_fault(const QString& text, Fault& f) {
         ok = true;
     }
     if (!ok) return false;
-    f.every = parts[1].toInt(&ok);
-    if (!ok || f.every < 1) return false;
+    const int n = parts[1].toInt(&ok);
+    if (!ok || n < 1) return false;
+    f.every = once ? 0 : n;
+    f.only = once ? n : 0;
     if (parts.size() == 3) f.arg = parts[2].toInt(&ok);
     return ok;
 }
@@ -205,7 +211,7 @@ private:
 
     bool due(FaultKind kind, int& arg) const {
         for (const Fault& f : faults_)
-            if (f.kind == kind && count_ % f.every == 0) {
+            if (f.kind == kind && (f.every ? count_ % f.every == 0 : count_ == f.only)) {
                 arg = f.arg;
                 return true;
             }
@@ -287,8 +293,8 @@ int main(int argc, char** argv) {
     const QCommandLineOption link("link", "Make a symbolic link to the device at this path.", "path");
     const QCommandLineOption no_pacing("no-pacing", "Send replies at once instead of at 86.8 us a byte.");
     const QCommandLineOption fault("fault",
-        "Fault on every Nth request: drop:N, bad-crc:N, split:N[:gap ms], other-slave:N[:address], "
-        "exception:N[:code], late:N[:delay ms]. May be repeated.", "kind:N[:arg]");
+        "Fault on every Nth request (kind:N) or on the Nth only (kind@N): drop, bad-crc, split[:gap ms], "
+        "other-slave[:address], exception[:code], late[:delay ms]. May be repeated.", "kind:N[:arg]");
     const QCommandLineOption silent("silent", "Start without answering (SIGUSR2 toggles).");
     const QCommandLineOption verbose("verbose", "Log every frame on standard error.");
     parser.addOptions({variant, release, decimals, capacity, load, dump_to, link, no_pacing, fault, silent, verbose});

@@ -22,7 +22,12 @@ InstrumentLink::InstrumentLink(Workspace& workspace, Front& front, const LinkTim
 
     // An exhausted link-check read means the instrument is lost: reopen and probe.
     connect(&modbus_, &ModbusLink::link_lost, this, &InstrumentLink::defer_impostacom);
-    connect(&modbus_, &ModbusLink::port_failed, this, &InstrumentLink::port_gone);
+    connect(&modbus_, &ModbusLink::port_failed, this, [this] {
+        ws_.ident.instrument_ready = false;
+        update_buttons();
+        // Looked at again by the next look at the port list: reopened if it is still there.
+        known_ports_.remove(configured_);
+    });
     connect(&modbus_, &ModbusLink::transaction_ended, this, &InstrumentLink::run_deferred);
 }
 
@@ -166,7 +171,8 @@ void InstrumentLink::link_check() {
         modbus_.set_quiet_errors(true);
         modbus_.ModbusTransaction(kReadHolding, kLinkCheckRegister, 1);
         modbus_.set_quiet_errors(false);
-        ws_.ident.instrument_ready = true;
+        // A port closed meanwhile (removed, or "NO" chosen) makes no instrument ready.
+        if (modbus_.port_open()) ws_.ident.instrument_ready = true;
         update_buttons();
     }
 }

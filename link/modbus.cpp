@@ -22,9 +22,13 @@ ModbusLink::ModbusLink(const Identification& ident, Front& front, const LinkTimi
     TRx.setInterval(50);
     connect(&TRx, &QTimer::timeout, this, &ModbusLink::on_gather_timer);
     connect(port_, &QSerialPort::readyRead, this, &ModbusLink::on_bytes_received);
-    // Line errors (overrun, parity, framing) are ignored; a device that went away is not.
+    // Line errors (overrun, parity, framing) are ignored. A device that went away makes every read
+    // fail: the port is given up at once instead of spinning on the failures.
     connect(port_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
-        if (error == QSerialPort::ResourceError && port_->isOpen()) emit port_failed();
+        if ((error == QSerialPort::ResourceError || error == QSerialPort::ReadError) && port_->isOpen()) {
+            close_port();
+            emit port_failed();
+        }
     });
 }
 
@@ -132,6 +136,7 @@ bool ModbusLink::ModbusTransaction(uint8_t function, uint16_t start, int count) 
         QEventLoop loop;
         QTimer limit;
         limit.setSingleShot(true);
+        limit.setTimerType(Qt::PreciseTimer);
         connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
         limit.start(state_.timing.wait_ms);
         wait_loop_ = &loop;

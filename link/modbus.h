@@ -61,7 +61,7 @@ public:
 
 signals:
     void link_lost();          // a link-check read was given up after its last attempt
-    void port_failed();        // the port reported its device gone
+    void port_failed();        // the port reported its device gone and was closed
     void transaction_ended();  // emitted when a transaction returns
 
 private:

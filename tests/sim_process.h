@@ -15,6 +15,7 @@ public:
     // Starts qzr-sim with `args`; returns the device path it prints, empty on failure.
     QString start(const QStringList& args) {
         stop();
+        log_.clear();
         process_.setProgram(QStringLiteral(QZR_SIM_PATH));
         process_.setArguments(args);
         process_.setProcessChannelMode(QProcess::SeparateChannels);

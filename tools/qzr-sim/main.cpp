@@ -118,6 +118,12 @@ public:
         }
         if (paced_) sleep_until(t);
     }
+    // Throws away what arrived meanwhile.
+    void drain() {
+        char buf[256];
+        while (::read(fd_, buf, sizeof buf) > 0) {
+        }
+    }
     bool paced() const { return paced_; }
     bool verbose() const { return verbose_; }
 
@@ -239,7 +245,8 @@ private:
         if (due(FaultKind::OtherSlave, arg)) reply[0] = char(arg);
         append_crc(reply);
         if (due(FaultKind::BadCrc, arg)) reply[reply.size() - 1] = char(reply.at(reply.size() - 1) ^ 0x5A);
-        if (due(FaultKind::Late, arg)) not_before = std::max(not_before, now_ns()) + int64_t(arg) * 1000000;
+        const bool late = due(FaultKind::Late, arg);
+        if (late) not_before = std::max(not_before, now_ns()) + int64_t(arg) * 1000000;
         log("tx", reply);
         if (due(FaultKind::Split, arg)) {
             const qsizetype half = reply.size() / 2;
@@ -247,6 +254,11 @@ private:
             line_.send(reply.mid(half), now_ns() + int64_t(arg) * 1000000);
         } else {
             line_.send(reply, not_before);
+        }
+        if (late) {
+            // Busy meanwhile: the repetitions that came in the delay were not heard.
+            line_.drain();
+            buf_.clear();
         }
     }
 

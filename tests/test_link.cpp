@@ -6,12 +6,16 @@
 #include "modbus_frame.h"
 #include "paths.h"
 #include "recording_front.h"
+#include "register_text.h"
 #include "sim_process.h"
 #include "texts.h"
 #include "workspace.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -52,6 +56,8 @@ private slots:
     void removal_and_arrival();
     void ticks_inside_a_transaction();
     void shutdown_ends_wait();
+    void instrument_memory();
+    void instrument_file();
     void port_menu_order();
     void port_menu_setting();
     void missing_port();
@@ -422,6 +428,116 @@ void TestLink::shutdown_ends_wait() {
     QVERIFY(link_->modbus().stopping());
     QVERIFY(!link_->ModbusTransaction(kReadHolding, 9600, 1));
     QVERIFY(!link_->probe());
+}
+
+namespace {
+// Reads `count` registers at `start` through a decoder that keeps them.
+QVector<uint16_t> read_registers(InstrumentLink& link, uint16_t start, int count) {
+    QVector<uint16_t> regs;
+    link.modbus().set_decoder(start, [&](const QByteArray& d) {
+        for (int i = 0; i < d.size() / 2; ++i) regs.append(register_at(d, i));
+        return true;
+    });
+    if (!link.ModbusTransaction(kReadHolding, start, count)) regs.clear();
+    return regs;
+}
+bool write_registers(InstrumentLink& link, uint16_t start, const QVector<uint16_t>& values) {
+    link.modbus().set_tx_registers(values);
+    return link.ModbusTransaction(kWriteMultiple, start, int(values.size()));
+}
+bool mailbox(InstrumentLink& link, int item, int command) {
+    return write_registers(link, 500, {0, uint16_t(item), uint16_t(command)});
+}
+} // namespace
+
+void TestLink::instrument_memory() {
+    // What the program relies on: staged blocks kept by store commands, presented by select
+    // commands, count registers, the apply command, and refused writes.
+    QVERIFY(connect_sim({"--variant", "7", "--release", "20"}));
+    InstrumentLink& link = *link_;
+
+    QVector<uint16_t> activity(26);
+    for (int i = 0; i < 26; ++i) activity[i] = uint16_t(100 + i);
+    QVERIFY(write_registers(link, 251, activity));
+    QVERIFY(mailbox(link, 7, 21));
+    QVERIFY(write_registers(link, 250, {7}));
+    QVERIFY(mailbox(link, 7, 20));
+    QCOMPARE(read_registers(link, 250, 27), QVector<uint16_t>{7} + activity);
+    QVERIFY(mailbox(link, 6, 20)); // never stored: empty
+    QCOMPARE(read_registers(link, 250, 27), QVector<uint16_t>{7} + QVector<uint16_t>(26, 0));
+
+    const QVector<uint16_t> name = pack_text(QStringLiteral("PANE"), 7);
+    QVERIFY(write_registers(link, 209, {3, 0xFFFF, 0xFF6A})); // step 1
+    QVERIFY(mailbox(link, 1, 19));
+    QVERIFY(write_registers(link, 209, {4, 0, 30}));          // step 2
+    QVERIFY(mailbox(link, 2, 19));
+    QVERIFY(write_registers(link, 201, name + QVector<uint16_t>{2}));
+    QVERIFY(mailbox(link, 12, 17));
+    QVERIFY(write_registers(link, 200, {12}));
+    QVERIFY(mailbox(link, 12, 16));
+    QCOMPARE(read_registers(link, 200, 12), (QVector<uint16_t>{12} + name + QVector<uint16_t>{2, 3, 0xFFFF, 0xFF6A}));
+    QVERIFY(mailbox(link, 2, 18));
+    QCOMPARE(read_registers(link, 209, 3), (QVector<uint16_t>{4, 0, 30}));
+
+    const QVector<uint16_t> header = pack_text(QStringLiteral("DITTA ROSSI SRL"), 12);
+    QVERIFY(write_registers(link, 600, header));
+    QVERIFY(mailbox(link, 2, 34));
+    QVERIFY(write_registers(link, 600, pack_text(QStringLiteral("COD-1"), 12)));
+    QVERIFY(mailbox(link, 1, 38));
+    QVERIFY(mailbox(link, 2, 33));
+    QCOMPARE(read_registers(link, 600, 12), header);
+    QVERIFY(mailbox(link, 1, 37));
+    QCOMPARE(unpack_text(read_registers(link, 600, 12)), QStringLiteral("COD-1"));
+
+    QVector<uint16_t> main_block(23);
+    main_block[20] = 42;
+    QVERIFY(write_registers(link, 100, main_block));
+    QVERIFY(write_registers(link, 502, {7}));
+    QCOMPARE(read_registers(link, 100, 23), main_block);
+    QCOMPARE(read_registers(link, 1101, 1), QVector<uint16_t>{2});
+
+    // Refused: an activity beyond 50, a count above the capacity, an unknown command.
+    const int before = log_count(QStringLiteral("Errore: Rx CMD:16(16) Errore:3"));
+    QVERIFY(!mailbox(link, 51, 20));
+    QVERIFY(!write_registers(link, 200, {1001}));
+    QVERIFY(!mailbox(link, 1, 99));
+    QCOMPARE(log_count(QStringLiteral("Errore: Rx CMD:16(16) Errore:3")), before + 3);
+}
+
+void TestLink::instrument_file() {
+    // Preloaded from a file, dumped on request: what was written is in the dump.
+    const QString load = dir_.filePath(QStringLiteral("memory.json"));
+    const QString dump = dir_.filePath(QStringLiteral("dump.json"));
+    QFile f(load);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(R"({"variant": 7, "release": 12, "decimals": 1, "recipe_capacity": 100,
+               "activities": [{"number": 2, "name": "FARINA", "registers": [1, 0, 500]}],
+               "recipes": [{"number": 1, "name": "PANE", "steps": [{"activity": 2, "setpoint": -15}]}]})");
+    f.close();
+    QVERIFY(connect_sim({"--load", load, "--dump", dump}));
+    QCOMPARE(ws_->ident.code, QStringLiteral("0712"));
+    QCOMPARE(ws_->ident.recipe_capacity, 100);
+    QCOMPARE(ws_->ident.weight_format, QStringLiteral("0.0"));
+
+    QVERIFY(mailbox(*link_, 2, 20));
+    const QVector<uint16_t> block = read_registers(*link_, 250, 26);
+    QCOMPARE(block.size(), 26);
+    QCOMPARE(block[0], uint16_t(2));
+    QCOMPARE(unpack_text(block.mid(1, 7)), QStringLiteral("FARINA"));
+    QCOMPARE(block.mid(8, 3), (QVector<uint16_t>{1, 0, 500}));
+    QVERIFY(mailbox(*link_, 1, 16));
+    QCOMPARE(read_registers(*link_, 200, 12).mid(8), (QVector<uint16_t>{1, 2, 0xFFFF, 0xFFF1}));
+
+    QVERIFY(write_registers(*link_, 250, {0}));
+    sim_.signal(SIGUSR1);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dump), 2000);
+    QFile d(dump);
+    QVERIFY(d.open(QIODevice::ReadOnly));
+    const QJsonObject o = QJsonDocument::fromJson(d.readAll()).object();
+    QCOMPARE(o.value("activity_count").toInt(), 0);
+    QCOMPARE(o.value("release").toInt(), 12);
+    QCOMPARE(o.value("recipes").toArray().at(0).toObject().value("name").toString(), QStringLiteral("PANE"));
+    QCOMPARE(o.value("activities").toArray().at(0).toObject().value("name").toString(), QStringLiteral("FARINA"));
 }
 
 void TestLink::port_menu_order() {

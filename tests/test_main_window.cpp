@@ -1,0 +1,371 @@
+// The main window under the offscreen platform: start-up and close, the settings it keeps, its
+// pages and grids, the question box and the About box.
+#include "about_box.h"
+#include "event_log.h"
+#include "grid_view.h"
+#include "main_window.h"
+#include "paths.h"
+#include "question_box.h"
+#include "recipe_list_view.h"
+#include "workspace.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QListView>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace mixora;
+
+// Answers every modal box that appears and remembers its text.
+class ModalWatcher : public QObject {
+public:
+    ModalWatcher() {
+        timer.setInterval(10);
+        connect(&timer, &QTimer::timeout, this, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                texts << box->text();
+                box->done(QMessageBox::Ok);
+            }
+        });
+        timer.start();
+    }
+    QStringList texts;
+    QTimer timer;
+};
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void first_start_and_close();
+    void broken_settings_data();
+    void broken_settings();
+    void missing_data_folder_and_port();
+    void mark_colours();
+    void grid_mouse_rules();
+    void question_box_layout_data();
+    void question_box_layout();
+    void question_box_answers();
+    void about_box_once();
+    void column_widths_kept();
+    void sigterm_is_a_close_request();
+
+private:
+    void write_file(const QString& name, const QByteArray& bytes) {
+        QFile f(dir->filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray read_file(const QString& name) {
+        QFile f(dir->filePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    std::unique_ptr<QTemporaryDir> dir;
+};
+
+void TestMainWindow::init() {
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+    set_program_folder(dir->path());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir->filePath("config"));
+}
+
+void TestMainWindow::first_start_and_close() {
+    ModalWatcher watcher;
+    Workspace ws;
+    {
+        TForm1 form(ws);
+        QCOMPARE(form.windowTitle(), QString("Mixora Ver.") + MIXORA_VERSION);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTRY_COMPARE(form.lb_name->text(), QString("Mixora.db"));
+        QCOMPARE(form.Pager->count(), 4);
+        const QStringList tabs = {"ATTIVITA", "RICETTE", "PARAMETRI", "CODICI"};
+        for (int i = 0; i < 4; ++i) QCOMPARE(form.Pager->tabText(i), tabs[i]);
+        QVERIFY(!form.Pager->isTabVisible(3)); // no instrument of that generation yet
+        QVERIFY(!form.btRead->isEnabled());
+        QVERIFY(!form.BtWrite->isEnabled());
+        QVERIFY(form.bt_dbread->isEnabled());
+        QVERIFY(!form.PB1->isVisible());
+        QCOMPARE(form.SG1->model()->columnCount(), 15);
+        QCOMPARE(form.SG1->model()->headerData(1, Qt::Horizontal).toString(), QString("Descrizione"));
+        QCOMPARE(form.checked_port(), QString("NO"));
+        QCOMPARE(form.minimumSize(), QSize(TForm1::kMinWidth, TForm1::kMinHeight));
+        form.resize(300, 200);
+        QVERIFY(form.width() >= TForm1::kMinWidth && form.height() >= TForm1::kMinHeight);
+        QStringList menus;
+        for (QAction* a : form.menuBar()->actions()) menus << a->text();
+        QCOMPARE(menus.mid(0, 4), (QStringList{"Languages", "File", "Porta", "Exit"}));
+        QCOMPARE(form.PopMenu->actions().size(), 11);
+        form.resize(820, 560);
+        form.move(40, 30);
+        QVERIFY(form.close());
+        const QList<QByteArray> lines = read_file("Mixora.dat").split('\n');
+        QCOMPARE(lines.size(), 8);
+        for (int i = 0; i < 7; ++i) QVERIFY(lines[i].endsWith('\r'));
+        QCOMPARE(lines[1].chopped(1), QDir(dir->path()).filePath("Mixora.db").toLocal8Bit());
+        QCOMPARE(lines[4], QByteArray("820\r"));
+        QCOMPARE(lines[5], QByteArray("560\r"));
+        QCOMPARE(lines[6], QByteArray("Italiano\r"));
+    }
+    const QByteArray log = read_file("logfile.txt");
+    QVERIFY(log.contains("- Applicazione: Avvio\r\n"));
+    QVERIFY(log.endsWith("- Applicazione: Chiusura\r\n"));
+    QVERIFY(watcher.texts.isEmpty());
+
+    // The next start restores position and size.
+    Workspace ws2;
+    TForm1 again(ws2);
+    again.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&again));
+    QCOMPARE(again.size(), QSize(820, 560));
+}
+
+void TestMainWindow::broken_settings_data() {
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("width not a number") << QByteArray("0\r\n@DB\r\n10\r\n20\r\nabc\r\n400\r\nItaliano\r\n")
+                                        << "''abc'' is not a valid integer value";
+    QTest::newRow("fewer than seven lines") << QByteArray("0\r\n@DB\r\n10\r\n") << "'''' is not a valid integer value";
+}
+
+void TestMainWindow::broken_settings() {
+    QFETCH(QByteArray, settings);
+    QFETCH(QString, shown);
+    write_file("Mixora.dat", settings.replace("@DB", dir->filePath("a.db").toLocal8Bit()));
+    ModalWatcher watcher;
+    Workspace ws;
+    TForm1 form(ws);
+    form.show();
+    QTRY_COMPARE(watcher.texts, QStringList{shown});
+    // The data set is not loaded in this run, and the window still works and closes.
+    QTest::qWait(50);
+    QCOMPARE(form.lb_name->text(), QString("nomedb"));
+    QVERIFY(form.close());
+    QVERIFY(read_file("logfile.txt").endsWith("- Applicazione: Chiusura\r\n"));
+}
+
+void TestMainWindow::missing_data_folder_and_port() {
+    write_file("Mixora.dat", "5\r\n/no/such/folder/x.db\r\n10\r\n20\r\n700\r\n500\r\nNessuna\r\n");
+    ModalWatcher watcher;
+    Workspace ws;
+    TForm1 form(ws);
+    QCOMPARE(watcher.texts, QStringList{"Database non caricato!"}); // shown while the window is created
+    QCOMPARE(form.checked_port(), QString("NO"));
+    QCOMPARE(form.fdati.porta, QString("0"));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(form.close());
+    QVERIFY(read_file("Mixora.dat").startsWith("0\r\n/no/such/folder/x.db\r\n"));
+    QVERIFY(read_file("Mixora.dat").endsWith("Nessuna\r\n"));
+}
+
+void TestMainWindow::mark_colours() {
+    Workspace ws;
+    ws.SG1.set_row_count(3);
+    ws.SG1.set_row(1, {"1", "FARINA", "DOS.AUTO", "10.0"});
+    ws.set_activity_mark(1, 3, 1);
+    ws.set_activity_mark(1, 1, 2);
+    const QAbstractItemModel& m = ws.SG1;
+    QCOMPARE(m.data(m.index(0, 3), Qt::BackgroundRole).value<QColor>(), QColor(0xFF, 0xFF, 0xC4));
+    QCOMPARE(m.data(m.index(0, 1), Qt::BackgroundRole).value<QColor>(), QColor(0xFF, 0xE0, 0xC1));
+    QCOMPARE(m.data(m.index(0, 1), Qt::ForegroundRole).value<QColor>(), QColor(0, 0, 0xFF));
+    QVERIFY(!m.data(m.index(0, 2), Qt::BackgroundRole).isValid());
+    QVERIFY(!m.data(m.index(0, 0), Qt::BackgroundRole).isValid()); // number column never marked
+    QVERIFY(!m.headerData(3, Qt::Horizontal, Qt::BackgroundRole).isValid());
+    // Equal to the file again: drawn plainly.
+    ws.set_activity_mark(1, 1, 0);
+    QVERIFY(!m.data(m.index(0, 1), Qt::BackgroundRole).isValid());
+
+    // SG2 takes its marks from the recipe it shows.
+    ws.SG2.set_row_count(3);
+    ws.current_recipe = 4;
+    ws.recipe_marks[3].activity[1] = 1;
+    ws.recipe_marks[3].setpoint[0] = 2;
+    const QAbstractItemModel& s = ws.SG2;
+    QCOMPARE(s.data(s.index(1, 1), Qt::BackgroundRole).value<QColor>(), QColor(0xFF, 0xFF, 0xC4));
+    QCOMPARE(s.data(s.index(0, 2), Qt::BackgroundRole).value<QColor>(), QColor(0xFF, 0xE0, 0xC1));
+    QVERIFY(!s.data(s.index(0, 1), Qt::BackgroundRole).isValid());
+    ws.current_recipe = 5;
+    QVERIFY(!s.data(s.index(1, 1), Qt::BackgroundRole).isValid());
+}
+
+void TestMainWindow::grid_mouse_rules() {
+    ModalWatcher watcher;
+    Workspace ws;
+    TForm1 form(ws);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    ws.SG1.set_row_count(4);
+    for (int r = 1; r < 4; ++r) ws.SG1.set_cell(r, 0, QString::number(r));
+    QApplication::processEvents();
+
+    // A right click selects the row under the pointer.
+    const QRect row2 = form.SG1->visualRect(ws.SG1.index(1, 2));
+    QTest::mouseClick(form.SG1->viewport(), Qt::RightButton, {}, row2.center());
+    QTRY_COMPARE(ws.SG1.selection_top(), 2);
+    QApplication::processEvents();
+    if (form.PopMenu->isVisible()) form.PopMenu->close();
+
+    // Pressing the header row leaves no row selected.
+    QHeaderView* header = form.SG1->horizontalHeader();
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(2) + 5, 5));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(2) + 5, 5));
+    QCOMPARE(ws.SG1.selection_top(), -1);
+    QVERIFY(form.SG1->selectionModel()->selectedRows().isEmpty());
+
+    // A page change clears the selections of both grids.
+    ws.SG1.select_rows(1, 2);
+    QCOMPARE(form.SG1->selectionModel()->selectedRows().size(), 2);
+    ws.SG2.set_row_count(3);
+    ws.SG2.select_rows(2, 2);
+    form.Pager->setCurrentIndex(1);
+    form.Pager->setCurrentIndex(0);
+    QCOMPARE(ws.SG1.selection_top(), -1);
+    QCOMPARE(ws.SG2.selection_top(), -1);
+    QVERIFY(form.SG1->selectionModel()->selectedRows().isEmpty());
+
+    // A double click names the activity the editor opens on.
+    QTest::mouseDClick(form.SG1->viewport(), Qt::LeftButton, {}, form.SG1->visualRect(ws.SG1.index(2, 1)).center());
+    QCOMPARE(int(ws.current_activity), 3);
+    form.close();
+}
+
+void TestMainWindow::question_box_layout_data() {
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("short question") << "Salvare?" << 0 << "Attenzione!";
+    QTest::newRow("long line widens") << QString("Sei sicuro di voler salvare il file: ") + QString(60, 'W') + "\nok"
+                                      << 0 << "Attenzione!";
+    QTest::newRow("error") << "Errore Lettura!" << 1 << "Errore!!";
+    QTest::newRow("information, kind 5") << "Fatto" << 5 << "Informazione";
+}
+
+void TestMainWindow::question_box_layout() {
+    QFETCH(QString, message);
+    QFETCH(int, kind);
+    QFETCH(QString, title);
+    auto* box = new TFbox(nullptr);
+    box->prepare(message, kind);
+    const QFontMetrics fm(box->font());
+    int widest = 0;
+    const QStringList lines = message.split('\n');
+    for (int i = 0; i < lines.size(); ++i)
+        widest = qMax(widest, fm.horizontalAdvance(i + 1 < lines.size() ? lines[i] + '\n' : lines[i]));
+    const int W = qMax(widest, TFbox::kStartWidth) - 1 + TFbox::kLabelMargin;
+    QCOMPARE(box->width(), W);
+    QCOMPARE(box->lbquery->width(), W - 1);
+    QCOMPARE(box->windowTitle(), title);
+    QCOMPARE(box->btSI->isVisibleTo(box), kind == 0);
+    QCOMPARE(box->BtNO->isVisibleTo(box), kind == 0);
+    QCOMPARE(box->btOK->isVisibleTo(box), kind != 0);
+    QCOMPARE(box->Image1->isVisibleTo(box), kind == 0);
+    QCOMPARE(box->Image2->isVisibleTo(box), kind == 1);
+    QCOMPARE(box->Image3->isVisibleTo(box), kind >= 2);
+    QCOMPARE(box->btSI->x(), (W - 97) / 4);
+    QCOMPARE(box->BtNO->x(), 3 * ((W - 97) / 4));
+    QCOMPARE(box->btOK->x(), (W - 97) / 2);
+    QCOMPARE(box->Image1->x(), (W - 51) / 2);
+    if (kind == 0 && message.size() < 20) QCOMPARE(W, 329); // 80 wider than its label in a 250-pixel box
+    delete box;
+}
+
+void TestMainWindow::question_box_answers() {
+    QWidget owner;
+    auto press_when_shown = [](const char* button) {
+        QTimer::singleShot(20, [button] {
+            auto* box = qobject_cast<TFbox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            QPushButton* b = QByteArray(button) == "YES" ? box->btSI : box->BtNO;
+            if (QByteArray(button) == "frame")
+                box->close();
+            else
+                b->click();
+        });
+    };
+    press_when_shown("YES");
+    QVERIFY(domanda(&owner, "Vuoi?", 0));
+    press_when_shown("NO");
+    QVERIFY(!domanda(&owner, "Vuoi?", 0));
+    press_when_shown("YES");
+    QVERIFY(domanda(&owner, "Vuoi?", 0));
+    press_when_shown("frame"); // closed by its frame after a YES: no
+    QVERIFY(!domanda(&owner, "Vuoi?", 0));
+    QTRY_VERIFY(owner.findChildren<TFbox*>().isEmpty()); // each call builds the box anew
+}
+
+void TestMainWindow::about_box_once() {
+    ModalWatcher watcher;
+    Workspace ws;
+    TForm1 form(ws);
+    form.show();
+    form.open_about();
+    TFAbout* first = form.about_box();
+    QVERIFY(first && first->isVisible());
+    QVERIFY(!first->isModal());
+    QCOMPARE(first->windowTitle(), QString("About.."));
+    QCOMPARE(first->Label2->toolTip(), QString(kMakerSite));
+    QVERIFY(QUrl(first->Label2->toolTip()).host().endsWith(".example"));
+    form.open_about();
+    QCOMPARE(form.about_box(), first);
+    QCOMPARE(form.findChildren<TFAbout*>().size(), 1);
+    first->close();
+    QTRY_VERIFY(form.about_box() == nullptr); // destroyed on close
+    form.open_about();
+    QVERIFY(form.about_box() && form.about_box() != nullptr);
+    form.close();
+}
+
+void TestMainWindow::column_widths_kept() {
+    ModalWatcher watcher;
+    {
+        Workspace ws;
+        TForm1 form(ws);
+        form.show();
+        form.SG1->setColumnWidth(1, 133);
+        form.SG2->setColumnWidth(2, 99);
+        form.close();
+    }
+    Workspace ws;
+    TForm1 form(ws);
+    QCOMPARE(form.SG1->columnWidth(1), 133);
+    QCOMPARE(form.SG1->columnWidth(2), 70);
+    QCOMPARE(form.SG2->columnWidth(1), 192);
+    QCOMPARE(form.SG2->columnWidth(2), 99);
+    form.close();
+}
+
+void TestMainWindow::sigterm_is_a_close_request() {
+#ifdef Q_OS_UNIX
+    // The real program, copied beside its own settings and log.
+    const QString exe = QDir(dir->path()).filePath("mixora");
+    QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + "/../mixora", exe));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", dir->filePath("config"));
+    p.setProcessEnvironment(env);
+    p.start(exe, {});
+    QVERIFY(p.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(read_file("logfile.txt").contains("Applicazione: Avvio"), 10000);
+    QTest::qWait(300);
+    p.terminate();
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QVERIFY(read_file("logfile.txt").endsWith("- Applicazione: Chiusura\r\n"));
+    QCOMPARE(read_file("Mixora.dat").count('\n'), 7);
+#endif
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"

@@ -1,0 +1,56 @@
+// Program entry: the application, the main window and the event loop.
+#include "application.h"
+#include "main_window.h"
+#include "workspace.h"
+
+#include <QSocketNotifier>
+#include <csignal>
+#include <cstdio>
+
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+int signal_pipe[2] = {-1, -1};
+
+void on_signal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(signal_pipe[1], &byte, 1);
+}
+} // namespace
+#endif
+
+int main(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+        std::fprintf(stderr, "Mixora needs a display. Without one, run it on a virtual display:\n"
+                             "    xvfb-run -a ./build/mixora\n");
+        return 1;
+#endif
+    }
+    mixora::MixoraApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("Mixora"));
+    app.setFont(mixora::window_font(13, true));
+
+    mixora::Workspace ws;
+    mixora::TForm1 form(ws);
+
+#ifdef Q_OS_UNIX
+    // A logout or Ctrl-C is a close request: the settings are written and the end is logged.
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signal_pipe) == 0) {
+        auto* notifier = new QSocketNotifier(signal_pipe[0], QSocketNotifier::Read, &form);
+        QObject::connect(notifier, &QSocketNotifier::activated, &form, [&form] {
+            char byte;
+            [[maybe_unused]] const auto got = ::read(signal_pipe[0], &byte, 1);
+            form.close();
+        });
+        std::signal(SIGTERM, on_signal);
+        std::signal(SIGINT, on_signal);
+    }
+#endif
+
+    form.show();
+    return app.exec();
+}

@@ -1,0 +1,310 @@
+#include "main_window.h"
+
+#include "about_box.h"
+#include "application.h"
+#include "grid_view.h"
+#include "parameter_page_view.h"
+#include "question_box.h"
+#include "recipe_list_view.h"
+#include "texts.h"
+#include "workspace.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace mixora {
+namespace {
+
+QToolButton* large_button(QWidget* parent, const char* name, const QString& caption, QStyle::StandardPixmap icon) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(caption);
+    b->setIcon(parent->style()->standardIcon(icon));
+    b->setIconSize(QSize(48, 48));
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setFixedSize(90, 85);
+    return b;
+}
+
+} // namespace
+
+TForm1::TForm1(Workspace& workspace, QWidget* parent) : QMainWindow(parent), ws(workspace) {
+    setObjectName(QStringLiteral("Form1"));
+    build_controls();
+    build_menus();
+    connect(&ws, &Workspace::title_changed, this, &TForm1::show_title);
+    connect(&ws, &Workspace::layout_changed, this, &TForm1::apply_layout);
+    connect(&ws, &Workspace::buttons_changed, this, &TForm1::update_buttons);
+    apply_layout();
+    creation_steps();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::build_controls() {
+    auto* central = new QWidget(this);
+    auto* outer = new QHBoxLayout(central);
+    outer->setContentsMargins(8, 8, 8, 8);
+    outer->setSpacing(8);
+
+    Pager = new QTabWidget(central);
+    Pager->setObjectName(QStringLiteral("Pager"));
+    Pager->setMovable(false);
+    lb_name = new QLabel(QStringLiteral("nomedb"), Pager);
+    lb_name->setObjectName(QStringLiteral("lb_name"));
+    lb_name->setContentsMargins(8, 0, 8, 0);
+    Pager->setCornerWidget(lb_name, Qt::TopLeftCorner);
+    PB1 = new QProgressBar(Pager);
+    PB1->setObjectName(QStringLiteral("PB1"));
+    PB1->setRange(0, 100);
+    PB1->setFixedSize(179, 21);
+    PB1->hide();
+    Pager->setCornerWidget(PB1, Qt::TopRightCorner);
+
+    // ATTIVITA
+    Page1 = new QWidget;
+    SG1 = new StringGridView(&ws.SG1, QStringLiteral("Col_size"), Page1);
+    SG1->setObjectName(QStringLiteral("SG1"));
+    SG1->load_column_widths({});
+    SG1->setFont(window_font(13, false));
+    SG1->horizontalHeader()->setFont(window_font(11, true));
+    auto* l1 = new QVBoxLayout(Page1);
+    l1->setContentsMargins(0, 0, 0, 0);
+    l1->addWidget(SG1);
+    Pager->addTab(Page1, QStringLiteral("ATTIVITA"));
+
+    // RICETTE
+    Page2 = new QWidget;
+    List_Formula = new RecipeListBox(&ws.List_Formula, Page2);
+    List_Formula->setFixedWidth(279);
+    SG2 = new StringGridView(&ws.SG2, QStringLiteral("Col_size_Ricette"), Page2);
+    SG2->setObjectName(QStringLiteral("SG2"));
+    SG2->setSelectionMode(QAbstractItemView::SingleSelection);
+    SG2->load_column_widths({67, 192, 137});
+    SG2->setFont(window_font(13, false));
+    SG2->horizontalHeader()->setFont(window_font(11, true));
+    auto* l2 = new QHBoxLayout(Page2);
+    l2->setContentsMargins(0, 0, 0, 0);
+    l2->setSpacing(4);
+    l2->addWidget(List_Formula);
+    l2->addWidget(SG2, 1);
+    Pager->addTab(Page2, QStringLiteral("RICETTE"));
+
+    // PARAMETRI and CODICI
+    parameter_pages = new ParameterPageView(&ws.parameters, this);
+    Page3 = new QWidget;
+    auto* l3 = new QVBoxLayout(Page3);
+    l3->setContentsMargins(0, 0, 0, 0);
+    l3->addWidget(parameter_pages->build_parameters_page(Page3));
+    Pager->addTab(Page3, QStringLiteral("PARAMETRI"));
+    Page4 = new QWidget;
+    auto* l4 = new QVBoxLayout(Page4);
+    l4->setContentsMargins(8, 8, 8, 8);
+    l4->addWidget(parameter_pages->build_codes_page(Page4));
+    Pager->addTab(Page4, QStringLiteral("CODICI"));
+
+    auto* right = new QVBoxLayout;
+    right->setContentsMargins(0, 56, 0, 0);
+    right->setSpacing(6);
+    btRead = large_button(central, "btRead", QStringLiteral("Leggi"), QStyle::SP_ArrowDown);
+    BtWrite = large_button(central, "BtWrite", QStringLiteral("Scrivi"), QStyle::SP_ArrowUp);
+    bt_dbread = large_button(central, "bt_dbread", QStringLiteral("Leggi DB"), QStyle::SP_DialogOpenButton);
+    bt_Alldbsave = large_button(central, "bt_Alldbsave", QStringLiteral("Salva DB"), QStyle::SP_DialogSaveButton);
+    btRead->setEnabled(false);
+    BtWrite->setEnabled(false);
+    right->addWidget(btRead);
+    right->addWidget(BtWrite);
+    right->addStretch(1);
+    right->addWidget(bt_dbread);
+    right->addWidget(bt_Alldbsave);
+
+    outer->addWidget(Pager, 1);
+    outer->addLayout(right);
+    setCentralWidget(central);
+    setMinimumSize(kMinWidth, kMinHeight);
+    resize(811, 496);
+
+    // Context menu of SG1 and List_Formula.
+    PopMenu = new QMenu(this);
+    PopMenu->setObjectName(QStringLiteral("PopMenu"));
+    CaricaDB = PopMenu->addAction(QStringLiteral("Carica da DB"));
+    SalvaDB = PopMenu->addAction(QStringLiteral("Salva su DB"));
+    PopMenu->addSeparator();
+    Leggi = PopMenu->addAction(QStringLiteral("Leggi"));
+    Scrivi = PopMenu->addAction(QStringLiteral("Scrivi"));
+    PopMenu->addSeparator();
+    Inserisci = PopMenu->addAction(QStringLiteral("Inserisci"));
+    Cancella = PopMenu->addAction(QStringLiteral("Cancella"));
+    PopMenu->addSeparator();
+    SpostaSu = PopMenu->addAction(QStringLiteral("Sposta Su"));
+    SpostaGiu = PopMenu->addAction(QStringLiteral("Sposta Giu"));
+    CaricaDB->setObjectName(QStringLiteral("CaricaDB"));
+    SalvaDB->setObjectName(QStringLiteral("SalvaDB"));
+    Leggi->setObjectName(QStringLiteral("Leggi"));
+    Scrivi->setObjectName(QStringLiteral("Scrivi"));
+    Inserisci->setObjectName(QStringLiteral("Inserisci"));
+    Cancella->setObjectName(QStringLiteral("Cancella"));
+    SpostaSu->setObjectName(QStringLiteral("SpostaSu"));
+    SpostaGiu->setObjectName(QStringLiteral("SpostaGiu"));
+    SG1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(SG1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { PopMenu->popup(SG1->viewport()->mapToGlobal(pos)); });
+    connect(List_Formula, &RecipeListBox::item_right_clicked, this,
+            [this] { PopMenu->popup(QCursor::pos()); });
+
+    // Mouse and page rules of the grids.
+    connect(SG1, &StringGridView::cell_double_clicked, this, &TForm1::SG1DblClickCell);
+    connect(Pager, &QTabWidget::currentChanged, this, &TForm1::PagerChange);
+}
+
+void TForm1::build_menus() {
+    Language1 = menuBar()->addMenu(QStringLiteral("Languages"));
+    Language1->setObjectName(QStringLiteral("Language1"));
+    language_group_ = new QActionGroup(this);
+    language_group_->setExclusive(true);
+    connect(language_group_, &QActionGroup::triggered, this, &TForm1::langClick);
+
+    File1 = menuBar()->addMenu(QStringLiteral("File"));
+    File1->setObjectName(QStringLiteral("File1"));
+    NEW1 = File1->addAction(QStringLiteral("New"));
+    OPEN1 = File1->addAction(QStringLiteral("Open"));
+    SAVEAS1 = File1->addAction(QStringLiteral("Save As"));
+    NEW1->setObjectName(QStringLiteral("NEW1"));
+    OPEN1->setObjectName(QStringLiteral("OPEN1"));
+    SAVEAS1->setObjectName(QStringLiteral("SAVEAS1"));
+
+    Porta1 = menuBar()->addMenu(QStringLiteral("Porta"));
+    Porta1->setObjectName(QStringLiteral("Porta1"));
+    port_group_ = new QActionGroup(this);
+    port_group_->setExclusive(true);
+    set_port_menu({QStringLiteral("NO")});
+
+    Exit1 = menuBar()->addAction(QStringLiteral("Exit"));
+    Exit1->setObjectName(QStringLiteral("Exit1"));
+    connect(Exit1, &QAction::triggered, this, &QWidget::close);
+
+#ifndef Q_OS_WIN
+    // No system menu to extend here: "About.." is the last item of the main menu.
+    About1 = menuBar()->addAction(QStringLiteral("About.."));
+    About1->setObjectName(QStringLiteral("About1"));
+    connect(About1, &QAction::triggered, this, &TForm1::open_about);
+#endif
+}
+
+void TForm1::set_port_menu(const QStringList& captions) {
+    const QString checked = checked_port();
+    for (QAction* a : port_group_->actions()) {
+        port_group_->removeAction(a);
+        Porta1->removeAction(a);
+        a->deleteLater();
+    }
+    for (const QString& caption : captions) {
+        QAction* a = Porta1->addAction(caption);
+        a->setCheckable(true);
+        port_group_->addAction(a);
+    }
+    check_port(checked.isEmpty() ? QStringLiteral("NO") : checked);
+}
+
+QString TForm1::checked_port() const {
+    QAction* a = port_group_ ? port_group_->checkedAction() : nullptr;
+    return a ? a->text() : QString();
+}
+
+void TForm1::check_port(const QString& caption) {
+    for (QAction* a : port_group_->actions())
+        if (a->text() == caption) {
+            a->setChecked(true);
+            return;
+        }
+    for (QAction* a : port_group_->actions())
+        if (a->text() == QLatin1String("NO")) a->setChecked(true);
+}
+
+void TForm1::show_title(const QString& title) { setWindowTitle(title); }
+
+void TForm1::apply_layout() {
+    Pager->setTabVisible(3, ws.codes_page_visible());
+    SG1->viewport()->update();
+}
+
+void TForm1::update_buttons() {
+    btRead->setEnabled(ws.instrument_buttons_enabled());
+    BtWrite->setEnabled(ws.instrument_buttons_enabled());
+}
+
+void TForm1::PagerChange(int) {
+    ws.SG1.clear_selection();
+    ws.SG2.clear_selection();
+    SG1->viewport()->update();
+    SG2->viewport()->update();
+}
+
+void TForm1::SG1DblClickCell(int row, int) {
+    ws.current_activity = uint16_t(row);
+    // The activity editor window opens here once it exists.
+}
+
+TFAbout* TForm1::about_box() const { return FAbout.data(); }
+
+void TForm1::open_about() {
+    if (!FAbout) FAbout = new TFAbout(this);
+    FAbout->setWindowState(Qt::WindowNoState);
+    FAbout->move(geometry().center() - QPoint(FAbout->width() / 2, FAbout->height() / 2));
+    FAbout->show();
+    FAbout->raise();
+    FAbout->activateWindow();
+}
+
+void TForm1::message(const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Mixora"), text, QMessageBox::Ok, this);
+    box.exec();
+}
+
+bool TForm1::ask(const QString& text, int kind) { return domanda(this, text, kind); }
+
+void TForm1::progress(int percent, bool visible) {
+    PB1->setValue(qBound(0, percent, 100));
+    PB1->setVisible(visible);
+}
+
+void TForm1::busy(bool on) {
+    if (on)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void TForm1::processEvents() { QCoreApplication::processEvents(); }
+
+QString TForm1::choose_open_file(const QString& folder) {
+    return QFileDialog::getOpenFileName(this, QString(), folder, QStringLiteral("Database (*.db)"));
+}
+
+QString TForm1::choose_save_file(const QString& folder) {
+    // The program asks its own question before overwriting a file.
+    return QFileDialog::getSaveFileName(this, QString(), folder, QStringLiteral("Database (*.db)"), nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
+}
+
+void TForm1::report_log_failure(const QString& what) {
+    // Once per run: the program stays usable without its log.
+    if (log_failure_shown_) return;
+    log_failure_shown_ = true;
+    QMetaObject::invokeMethod(this, [this, what] { message(what); }, Qt::QueuedConnection);
+}
+
+} // namespace mixora

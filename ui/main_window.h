@@ -1,0 +1,143 @@
+#pragma once
+// TForm1: the program's one permanent window. Four pages over the working copy, the instrument
+// and data-set buttons, the context menu PopMenu and the main menu. It is also the Front through
+// which the program's procedures show messages, ask questions and report progress.
+
+#include "front.h"
+#include "settings.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QTabWidget;
+class QToolButton;
+
+namespace mixora {
+
+class ParameterPageView;
+class RecipeListBox;
+class StringGridView;
+class TFAbout;
+class Workspace;
+
+class TForm1 : public QMainWindow, public Front {
+    Q_OBJECT
+public:
+    // Runs the window creation steps.
+    explicit TForm1(Workspace& ws, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Front
+    void message(const QString& text) override;
+    bool ask(const QString& text, int kind) override;
+    void progress(int percent, bool visible) override;
+    void busy(bool on) override;
+    void processEvents() override;
+    QString choose_open_file(const QString& folder) override;
+    QString choose_save_file(const QString& folder) override;
+
+    Workspace& ws;
+    Fdati fdati;
+
+    // Controls, by their names in the data model.
+    QTabWidget* Pager = nullptr;
+    QWidget* Page1 = nullptr;
+    QWidget* Page2 = nullptr;
+    QWidget* Page3 = nullptr;
+    QWidget* Page4 = nullptr;
+    QLabel* lb_name = nullptr;
+    QProgressBar* PB1 = nullptr;
+    QToolButton* btRead = nullptr;
+    QToolButton* BtWrite = nullptr;
+    QToolButton* bt_dbread = nullptr;
+    QToolButton* bt_Alldbsave = nullptr;
+    StringGridView* SG1 = nullptr;
+    StringGridView* SG2 = nullptr;
+    RecipeListBox* List_Formula = nullptr;
+    ParameterPageView* parameter_pages = nullptr;
+    QMenu* PopMenu = nullptr;
+    QAction* CaricaDB = nullptr;
+    QAction* SalvaDB = nullptr;
+    QAction* Leggi = nullptr;
+    QAction* Scrivi = nullptr;
+    QAction* Inserisci = nullptr;
+    QAction* Cancella = nullptr;
+    QAction* SpostaSu = nullptr;
+    QAction* SpostaGiu = nullptr;
+    QMenu* Language1 = nullptr;
+    QMenu* File1 = nullptr;
+    QAction* NEW1 = nullptr;
+    QAction* OPEN1 = nullptr;
+    QAction* SAVEAS1 = nullptr;
+    QMenu* Porta1 = nullptr;
+    QAction* Exit1 = nullptr;
+    QAction* About1 = nullptr; // "About.." where the platform has no system menu
+
+    static constexpr int kAboutCommand = 1025;
+    static constexpr int kMinWidth = 512;
+    static constexpr int kMinHeight = 490;
+
+    // Start-up and shutdown
+    void loadfile();
+    void savefile();
+    bool first_show_done() const { return first_show_done_; }
+
+    // Languages
+    void LngSearch(const QString& folder, const QString& pattern);
+    void Loadlngimg(const QString& name, QAction* item);
+    void langClick(QAction* item);
+
+    // Ports: the captions of the "Porta" menu, "NO" last, and the checked one.
+    void set_port_menu(const QStringList& captions);
+    QString checked_port() const;
+    void check_port(const QString& caption);
+
+    void open_about();
+    void update_buttons();
+    TFAbout* about_box() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+#ifdef Q_OS_WIN
+    bool nativeEvent(const QByteArray& type, void* message, qintptr* result) override;
+#endif
+
+private:
+    void build_controls();
+    void build_menus();
+    void creation_steps();
+    void first_show_steps();
+    void first_show_remaining_steps();
+    void PagerChange(int index);
+    void SG1DblClickCell(int row, int col);
+    void show_title(const QString& title);
+    void apply_layout();
+    void apply_language_file(const QString& name);
+    void report_log_failure(const QString& what);
+
+    // Steps that belong to the instrument link and the data-set file.
+    void cercacom();
+    void impostacom();
+    void start_supervision_thread();
+    void stop_link();
+    void probe();
+    void refill_input_lists();
+    void open_data_set();
+    void start_updater();
+
+    QActionGroup* language_group_ = nullptr;
+    QSize flag_size_; // ImageList1 takes the size of its first picture
+    QActionGroup* port_group_ = nullptr;
+    QPointer<TFAbout> FAbout;
+    bool first_show_done_ = false;
+    bool closing_ = false;
+    bool log_failure_shown_ = false;
+};
+
+} // namespace mixora

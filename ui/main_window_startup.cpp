@@ -1,0 +1,178 @@
+// Window creation, first show and close: the order in which the program comes up and goes down.
+#include "main_window.h"
+
+#include "event_log.h"
+#include "formats.h"
+#include "grid_view.h"
+#include "paths.h"
+#include "texts.h"
+#include "workspace.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLocale>
+#include <QMessageBox>
+#include <QProcess>
+#include <QScreen>
+#include <QTimer>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+namespace mixora {
+
+void TForm1::creation_steps() {
+#ifdef Q_OS_WIN
+    HMENU system_menu = GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE);
+    AppendMenuW(system_menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(system_menu, MF_STRING, kAboutCommand, L"About..");
+#endif
+    ws.ident.instrument_ready = false;
+    ws.mark_value = 1;
+    ws.set_title(Workspace::base_title());
+    setWindowTitle(ws.title());
+    set_log_failure_reporter([this](const QString& what) { report_log_failure(what); });
+    Log(QLatin1String(kStartLine));
+    // Numbers use "." whatever the user's regional settings say.
+    QLocale::setDefault(QLocale::c());
+    LngSearch(program_folder(), QStringLiteral("*.lng"));
+    cercacom();
+    loadfile();
+    if (!QFileInfo(fdati.filename).absoluteDir().exists()) message(text(T_DatabaseNonCaricato));
+    apply_language_file(fdati.lingua);
+    impostacom();
+    start_updater();
+    start_supervision_thread();
+    ws.ident.recipe_capacity = 1000;
+}
+
+void TForm1::loadfile() {
+    if (!read_settings(fdati)) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        fdati = default_settings(screen ? screen->size() : QSize(1024, 768));
+    }
+    if (fdati.porta == QLatin1String("0")) {
+        check_port(QStringLiteral("NO"));
+        return;
+    }
+#ifdef Q_OS_WIN
+    const QString caption = QStringLiteral("COM") + fdati.porta;
+#else
+    const QString caption = fdati.porta;
+#endif
+    check_port(caption);
+    if (checked_port() != caption) {
+        // The saved port is no longer present.
+        check_port(QStringLiteral("NO"));
+        fdati.porta = QStringLiteral("0");
+    }
+}
+
+void TForm1::savefile() {
+    const QRect frame = frameGeometry();
+    fdati.top = QString::number(frame.top());
+    fdati.left = QString::number(frame.left());
+    fdati.width = QString::number(width());
+    fdati.height = QString::number(height());
+    QString error;
+    if (!write_settings(fdati, &error))
+        message(QStringLiteral("Impossibile salvare le impostazioni in %1: %2")
+                    .arg(QDir::toNativeSeparators(program_file(QLatin1String(kSettingsFile))), error));
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (first_show_done_) return;
+    first_show_done_ = true;
+    first_show_steps();
+}
+
+void TForm1::first_show_steps() {
+    int top = 0, left = 0, w = 0, h = 0;
+    try {
+        top = parse_integer(fdati.top);
+        left = parse_integer(fdati.left);
+        w = parse_integer(fdati.width);
+        h = parse_integer(fdati.height);
+    } catch (const ConversionError& e) {
+        // A broken settings file: the window keeps its design size and the data set is not
+        // loaded in this run.
+        const QString text = e.message();
+        QTimer::singleShot(0, this, [this, text] { QMessageBox::critical(this, QStringLiteral("Mixora"), text); });
+        return;
+    }
+    resize(qMax(w, kMinWidth), qMax(h, kMinHeight));
+    move(left, top);
+    // A window left on a screen that is no longer attached comes back to the primary screen.
+    bool on_screen = false;
+    for (const QScreen* screen : QGuiApplication::screens())
+        if (screen->availableGeometry().intersects(QRect(left, top, qMax(w, 1), qMax(h, 1)))) on_screen = true;
+    if (!on_screen && QGuiApplication::primaryScreen()) {
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+    ws.activities_modified = ws.recipes_modified = ws.parameters_modified = false;
+    // The rest may wait for the instrument: let the window appear first.
+    QTimer::singleShot(0, this, &TForm1::first_show_remaining_steps);
+}
+
+void TForm1::first_show_remaining_steps() {
+    if (closing_) return;
+    probe();
+    ws.lists.rebuild_input_functions();
+    refill_input_lists();
+    ws.lists.rebuild_activity_types(ws.ident.variant);
+    open_data_set();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (!closing_) {
+        closing_ = true;
+        stop_link();
+        savefile();
+        Log(QLatin1String(kStopLine));
+        SG1->save_column_widths();
+        SG2->save_column_widths();
+    }
+    event->accept();
+}
+
+void TForm1::start_updater() {
+#ifdef Q_OS_WIN
+    const QString updater = program_file(QStringLiteral("Update.exe"));
+    const QString argument = QStringLiteral("Mixora.exe");
+#else
+    const QString updater = program_file(QStringLiteral("Update"));
+    const QString argument = QStringLiteral("Mixora");
+#endif
+    if (QFileInfo::exists(updater)) QProcess::startDetached(updater, {argument}, program_folder());
+}
+
+void TForm1::cercacom() {}
+void TForm1::impostacom() {}
+void TForm1::start_supervision_thread() {}
+void TForm1::stop_link() {}
+void TForm1::probe() {}
+void TForm1::refill_input_lists() {}
+void TForm1::open_data_set() {
+    lb_name->setText(QFileInfo(fdati.filename).fileName());
+}
+
+#ifdef Q_OS_WIN
+bool TForm1::nativeEvent(const QByteArray& type, void* message, qintptr* result) {
+    const MSG* msg = static_cast<const MSG*>(message);
+    if (msg->message == WM_SYSCOMMAND && (msg->wParam & 0xFFF0) == (kAboutCommand & 0xFFF0) &&
+        msg->wParam == kAboutCommand) {
+        open_about();
+        *result = 0;
+        return true;
+    }
+    return QMainWindow::nativeEvent(type, message, result);
+}
+#endif
+
+} // namespace mixora

@@ -1,0 +1,170 @@
+#include "parameter_page_view.h"
+
+#include "flow_layout.h"
+#include "parameters.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace mixora {
+
+ParameterPageView::ParameterPageView(ParameterControls* controls, QObject* parent)
+    : QObject(parent), controls_(controls) {
+    connect(controls, &ParameterControls::control_changed, this, &ParameterPageView::show_control);
+}
+
+QWidget* ParameterPageView::make_control(int n, QWidget* parent) {
+    const ParameterDef& def = parameter_def(n);
+    QWidget* w = nullptr;
+    if (def.control_kind == ControlKind::Combo) {
+        auto* combo = new QComboBox(parent);
+        combo->setEditable(true); // the lists accept typed text as well as a choice
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        connect(combo, &QComboBox::activated, this, [this, n, combo](int index) {
+            if (updating_) return;
+            controls_->set_item_index(n, index);
+            Q_UNUSED(combo);
+            emit value_committed(n);
+        });
+        connect(combo, &QComboBox::editTextChanged, this, [this, n](const QString& text) {
+            if (updating_) return;
+            controls_->set_text(n, text);
+            emit value_committed(n);
+        });
+        w = combo;
+    } else {
+        auto* edit = new QLineEdit(parent);
+        if (def.max_length > 0) edit->setMaxLength(def.max_length);
+        if (def.kind != ValueKind::Text) edit->setAlignment(Qt::AlignCenter);
+        connect(edit, &QLineEdit::textEdited, this, [this, n](const QString& text) { controls_->set_text(n, text); });
+        edit->installEventFilter(this);
+        w = edit;
+    }
+    w->setObjectName(QString::fromLatin1(def.control));
+    w->setToolTip(QString::number(n)); // the hint carries the parameter number
+    w->setProperty("parameter", n);
+    w->setAutoFillBackground(true);
+    widgets_.insert(n, w);
+    show_control(n);
+    return w;
+}
+
+bool ParameterPageView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut) {
+        const int n = watched->property("parameter").toInt();
+        if (n >= 1 && n <= kParameterCount) emit value_committed(n);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ParameterPageView::show_control(int n) {
+    QWidget* w = widgets_.value(n);
+    if (!w) return;
+    const ParamControl& c = controls_->control(n);
+    updating_ = true;
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Base, controls_->background(n));
+    w->setPalette(pal);
+    if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        QStringList current;
+        for (int i = 0; i < combo->count(); ++i) current << combo->itemText(i);
+        if (current != c.items) {
+            combo->clear();
+            combo->addItems(c.items);
+        }
+        combo->setCurrentIndex(c.item_index);
+        if (combo->currentText() != c.text) combo->setEditText(c.text);
+        if (combo->lineEdit()) combo->lineEdit()->setPalette(pal);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        if (edit->text() != c.text) edit->setText(c.text);
+    }
+    if (QWidget* panel = cells_.value(n)) panel->setVisible(c.visible);
+    updating_ = false;
+}
+
+QWidget* ParameterPageView::build_parameters_page(QWidget* parent) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* flow_panel = new QWidget;
+    flow_panel->setObjectName(QStringLiteral("FlowPanel1"));
+    flow_panel->setStyleSheet(QStringLiteral("#FlowPanel1 { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
+                                             "stop:0 #99b4d1, stop:1 #b9d1ea); }"));
+    auto* flow = new FlowLayout(flow_panel, 4);
+    int cell_number = 0;
+    for (int n : parameter_page_order()) {
+        ++cell_number;
+        auto* panel = new QFrame(flow_panel);
+        panel->setObjectName(QStringLiteral("Panel%1").arg(cell_number));
+        panel->setFixedSize(160, 60);
+        panel->setFrameShape(QFrame::StyledPanel);
+        auto* layout = new QVBoxLayout(panel);
+        layout->setContentsMargins(4, 4, 4, 6);
+        layout->setSpacing(3);
+        auto* caption = new QLabel(QString::fromUtf8(parameter_def(n).caption), panel);
+        caption->setAlignment(Qt::AlignCenter);
+        QWidget* control = make_control(n, panel);
+        control->setFixedWidth(130);
+        layout->addWidget(caption);
+        layout->addWidget(control, 0, Qt::AlignHCenter);
+        cells_.insert(n, panel);
+        flow->addWidget(panel);
+        panel->setVisible(controls_->control(n).visible);
+    }
+    scroll->setWidget(flow_panel);
+    return scroll;
+}
+
+QWidget* ParameterPageView::build_codes_page(QWidget* parent) {
+    auto* page = new QWidget(parent);
+    auto* grid = new QGridLayout(page);
+    grid->setColumnStretch(1, 2);
+    grid->setColumnStretch(2, 3);
+    auto bar = [page] {
+        auto* line = new QFrame(page);
+        line->setFrameShape(QFrame::HLine);
+        line->setFrameShadow(QFrame::Sunken);
+        return line;
+    };
+    auto title = [page](const QString& text) {
+        auto* label = new QLabel(text, page);
+        QFont f = label->font();
+        f.setBold(true);
+        label->setFont(f);
+        return label;
+    };
+    int row = 0;
+    grid->addWidget(title(QStringLiteral("Intestazioni")), row++, 0, 1, 3);
+    grid->addWidget(bar(), row++, 0, 1, 3);
+    for (int k = 0; k < 3; ++k, ++row) {
+        grid->addWidget(new QLabel(QString::fromUtf8(parameter_def(27 + k).caption), page), row, 0);
+        grid->addWidget(make_control(27 + k, page), row, 1, 1, 2);
+    }
+    grid->addItem(new QSpacerItem(0, 16), row++, 0);
+    grid->addWidget(title(QStringLiteral("Codici")), row++, 0, 1, 3);
+    grid->addWidget(bar(), row++, 0, 1, 3);
+    auto column_title = [page](const QString& text) {
+        auto* label = new QLabel(text, page);
+        label->setAlignment(Qt::AlignCenter);
+        label->setFrameShape(QFrame::VLine); // the short bars beside the column titles
+        label->setStyleSheet(QStringLiteral("border-left: 1px solid gray; border-right: 1px solid gray;"));
+        return label;
+    };
+    grid->addWidget(column_title(QStringLiteral("Nome")), row, 1);
+    grid->addWidget(column_title(QStringLiteral("Descrizione")), row++, 2);
+    for (int k = 0; k < 5; ++k, ++row) {
+        grid->addWidget(new QLabel(QString::fromUtf8(parameter_def(30 + k).caption), page), row, 0);
+        grid->addWidget(make_control(30 + k, page), row, 1);
+        grid->addWidget(make_control(35 + k, page), row, 2);
+    }
+    grid->setRowStretch(row, 1);
+    return page;
+}
+
+} // namespace mixora

@@ -1,0 +1,44 @@
+#pragma once
+// The pages "PARAMETRI" and "CODICI": one edit box or drop-down list per parameter, bound to the
+// working copy in ParameterControls (text, items, selection, change colour, visibility).
+
+#include <QHash>
+#include <QWidget>
+
+class QComboBox;
+class QLineEdit;
+
+namespace mixora {
+
+class ParameterControls;
+
+class ParameterPageView : public QObject {
+    Q_OBJECT
+public:
+    ParameterPageView(ParameterControls* controls, QObject* parent = nullptr);
+
+    QWidget* build_parameters_page(QWidget* parent); // Page3 content
+    QWidget* build_codes_page(QWidget* parent);      // Page4 content
+
+    QWidget* control_widget(int n) const { return widgets_.value(n); }
+    QWidget* cell(int n) const { return cells_.value(n); } // the Panel holding parameter n
+
+signals:
+    // A control was left (edit boxes) or its choice or text changed (lists): the value handler
+    // of parameter n runs.
+    void value_committed(int n);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* make_control(int n, QWidget* parent);
+    void show_control(int n);
+
+    ParameterControls* controls_;
+    QHash<int, QWidget*> widgets_;
+    QHash<int, QWidget*> cells_;
+    bool updating_ = false;
+};
+
+} // namespace mixora

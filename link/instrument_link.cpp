@@ -206,6 +206,9 @@ void InstrumentLink::run_deferred() {
 }
 
 void InstrumentLink::messaggiousb() {
+    // Listing the ports takes milliseconds: not while a reply is being gathered. A port that goes
+    // away meanwhile fails its reads and is closed by that.
+    if (busy()) return;
     const QList<PortEntry> now = present_ports();
     QSet<QString> captions;
     for (const PortEntry& p : now) captions.insert(p.caption);

@@ -24,16 +24,23 @@ using namespace mixora;
 
 namespace {
 
-// Short enough for tests, long against a paced reply of at most 6 ms.
+// Short enough for tests, long against a paced reply of at most 6 ms on a busy machine.
 LinkTiming short_timing() {
     LinkTiming t;
-    t.timeout_base_ms = 150;
-    t.attempt_ms = 150;
-    t.wait_ms = 600;
-    t.link_check_ms = 200;
-    t.recovery_ms = 300;
+    t.timeout_base_ms = 250;
+    t.attempt_ms = 250;
+    t.wait_ms = 1000;
+    t.link_check_ms = 300;
+    t.recovery_ms = 500;
     t.port_poll_ms = 100;
     return t;
+}
+
+// A delay that ends halfway between two attempts, so that no repetition's answer follows the
+// late reply on the line.
+QString late_fault(int request, int attempts_late) {
+    const int ms = attempts_late * short_timing().attempt_ms + short_timing().attempt_ms / 2;
+    return QStringLiteral("late@%1:%2").arg(request).arg(ms);
 }
 
 } // namespace
@@ -262,7 +269,7 @@ void TestLink::exhaustion() {
     QVERIFY(!ok);
     // The caller gives up at its wait; the transmitter goes on to its seventh attempt.
     QVERIFY(clock.elapsed() >= short_timing().wait_ms);
-    QTRY_VERIFY_WITH_TIMEOUT(log_count(QStringLiteral("Errore Modbus:")) == 1, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(log_count(QStringLiteral("Errore Modbus:")) == 1, 4000);
     QVERIFY(log_text().contains(QStringLiteral(" - Errore Modbus:") + frame + QStringLiteral("\r\n")));
     QCOMPARE(log_count(QStringLiteral(" - Errore: retry(%1)\r\n").arg(function)), 6);
     QCOMPARE(front_->messages, quiet ? QStringList() : QStringList{text(T_ErroreDiComunicazione)});
@@ -332,13 +339,16 @@ void TestLink::line_faults() {
 }
 
 void TestLink::late_reply_after_caller_gave_up() {
-    QVERIFY(connect_sim({"--fault", "late@3:750"}));
+    // After the caller's wait, before the last attempt.
+    const LinkTiming t = short_timing();
+    QVERIFY(t.wait_ms / t.attempt_ms + 1 < t.attempts);
+    QVERIFY(connect_sim({"--fault", late_fault(3, t.wait_ms / t.attempt_ms)}));
     int decoded = 0;
     link_->modbus().set_decoder(250, [&](const QByteArray&) { ++decoded; return true; });
     QVERIFY(!link_->ModbusTransaction(kReadHolding, 250, 27));
     QCOMPARE(decoded, 0);
     // The reply still comes while the transmitter repeats: it is decoded and ends the repetitions.
-    QTRY_COMPARE_WITH_TIMEOUT(decoded, 1, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(decoded, 1, 3000);
     const int retries = log_count(QStringLiteral("Errore: retry(3)"));
     QTest::qWait(6 * short_timing().attempt_ms);
     QCOMPARE(log_count(QStringLiteral("Errore: retry(3)")), retries);
@@ -357,14 +367,14 @@ void TestLink::loss_and_recovery() {
     // The instrument stops answering: the link checks run out, the port is reopened, the probe
     // fails and closes it.
     QVERIFY(silence(true));
-    QTRY_VERIFY_WITH_TIMEOUT(!ws_->instrument_buttons_enabled(), 6000);
+    QTRY_VERIFY_WITH_TIMEOUT(!ws_->instrument_buttons_enabled(), 10000);
     QVERIFY(!link_->port_open());
     QVERIFY(ws_->ident.code.isEmpty());
     QVERIFY(log_count(QStringLiteral(" - Errore: retry(3)")) >= 6);
 
     // The recovery timer keeps trying until the instrument answers again.
     QVERIFY(silence(false));
-    QTRY_VERIFY_WITH_TIMEOUT(ws_->instrument_buttons_enabled(), 6000);
+    QTRY_VERIFY_WITH_TIMEOUT(ws_->instrument_buttons_enabled(), 10000);
     QVERIFY(link_->port_open());
     QCOMPARE(ws_->ident.code, QStringLiteral("0720"));
     // Probes and link checks are quiet: no message box at any point.
@@ -379,7 +389,7 @@ void TestLink::removal_and_arrival() {
 
     // Pulling the adapter out: the port closes and the buttons are disabled at once.
     sim_.stop();
-    QTRY_VERIFY_WITH_TIMEOUT(!ws_->instrument_buttons_enabled(), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!ws_->instrument_buttons_enabled(), 2000);
     QVERIFY(!link_->port_open());
     QVERIFY(!ws_->ident.instrument_ready);
 
@@ -387,7 +397,7 @@ void TestLink::removal_and_arrival() {
     int refills = 0;
     link_->set_refill_input_lists([&] { ++refills; });
     QVERIFY(!sim_.start({"--link", link_path_}).isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(ws_->instrument_buttons_enabled(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(ws_->instrument_buttons_enabled(), 5000);
     QVERIFY(link_->ports().contains(link_path_));
     QCOMPARE(link_->checked_port(), link_path_);
     QCOMPARE(refills, 1); // instrument ready was cleared, so the input lists are rebuilt
@@ -395,7 +405,7 @@ void TestLink::removal_and_arrival() {
 }
 
 void TestLink::ticks_inside_a_transaction() {
-    QVERIFY(connect_sim({"--verbose", "--fault", "late@3:300"}));
+    QVERIFY(connect_sim({"--verbose", "--fault", late_fault(3, 1)}));
     QVERIFY(!ws_->ident.instrument_ready);
     bool port_open_after_recover = false;
     qint64 link_check_ms = -1;
@@ -413,7 +423,7 @@ void TestLink::ticks_inside_a_transaction() {
     QVERIFY(port_open_after_recover);
     // Then the recovery runs: the port is reopened and the instrument probed a second time.
     const QString identify = QStringLiteral("rx 01 03 25 1C 00 06 0F 02");
-    QTRY_COMPARE_WITH_TIMEOUT(int(sim_.log().count(identify)), 2, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(int(sim_.log().count(identify)), 2, 4000);
     QVERIFY(link_->port_open());
 }
 
@@ -580,6 +590,10 @@ void TestLink::port_menu_setting() {
     link_->link_check(); // the identification code is kept: the check fails on the closed port
     QVERIFY(!ws_->instrument_buttons_enabled());
     QVERIFY(log_count(QStringLiteral("Errore: retry(3)")) >= 1);
+    // Its request is repeated to the last attempt; a new request would inherit what is left.
+    const LinkTiming t = short_timing();
+    QTest::qWait(t.attempts * t.attempt_ms - t.wait_ms + 2 * t.attempt_ms);
+    QCOMPARE(log_count(QStringLiteral("Errore: retry(3)")), 6);
 
     // A saved port that is not present falls back to "NO".
     QCOMPARE(link_->check_saved_port(dir_.filePath(QStringLiteral("gone"))), QStringLiteral("0"));

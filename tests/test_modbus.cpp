@@ -2,6 +2,7 @@
 
 #include "event_log.h"
 #include "identification.h"
+#include "link_timing.h"
 #include "modbus_frame.h"
 #include "paths.h"
 #include "reply_handler.h"
@@ -35,6 +36,7 @@ private slots:
     void frames_data();
     void frames();
     void strtohex_form();
+    void program_time_constants();
     void expected_counts_data();
     void expected_counts();
     void replies_data();
@@ -89,6 +91,19 @@ void TestModbus::strtohex_form() {
              QStringLiteral("Errore Modbus: 01 03 25 1C 00 06 0F 02"));
     QVERIFY(crc_ok(bytes("019002CDC1")));
     QVERIFY(!crc_ok(bytes("019002CDC2")));
+}
+
+void TestModbus::program_time_constants() {
+    // The program runs with these; only tests shorten them.
+    const LinkTiming t;
+    QCOMPARE(t.timeout_base_ms, 3000);
+    QCOMPARE(t.attempt_ms, t.timeout_base_ms + 500);
+    QCOMPARE(t.wait_ms, 4 * t.timeout_base_ms);
+    QCOMPARE(t.attempts, 7);
+    QCOMPARE(t.retries(), 6);
+    QCOMPARE(t.gather_quiet_ms, 3);
+    QCOMPARE(t.link_check_ms, 2000);
+    QCOMPARE(t.recovery_ms, 3000);
 }
 
 void TestModbus::expected_counts_data() {

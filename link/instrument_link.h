@@ -4,16 +4,19 @@
 //
 // Wiring in the main window:
 //   creation:   link = new InstrumentLink(workspace, front, {}, this);
-//               connect ports_changed / checked_port_changed -> rebuild the "Porta" menu from
-//               ports() with checked_port() checked; a menu click -> link->choose_port(caption);
+//               link->set_refill_input_lists(<the parameter page's refill_input_lists>);
+//               connect ports_changed -> rebuild the "Porta" menu from ports() (radio items) and
+//               checked_port_changed -> check that item; a menu click -> link->choose_port(caption);
 //               link->cercacom();
 //               loadfile: fdati.porta = link->check_saved_port(fdati.porta);
 //               link->impostacom(); link->start_thread();
-//               set_refill_input_lists(...) with the parameter page's routine.
 //   first show: link->set_window_visible(true); link->probe();
 //   close:      link->shutdown(); fdati.porta = link->port_setting(); then savefile.
 // Title, SG1 columns, "CODICI" page and the read and write buttons follow the Workspace signals
-// title_changed, layout_changed and buttons_changed.
+// title_changed, layout_changed and buttons_changed. Transfers call ModbusTransaction, install
+// their decoders with modbus().set_decoder, stop and restart the link check around their run,
+// hold an InstrumentLink::Operation while they run, and call ask_to_connect() when no instrument
+// is identified.
 
 #include "link_timing.h"
 #include "modbus.h"

@@ -10,6 +10,12 @@ namespace mixora {
 Fdati default_settings(QSize screen) {
     Fdati f;
     f.porta = QStringLiteral("1"); // COM1; where it does not exist the port menu falls back to "NO"
+#ifndef Q_OS_WIN
+    // Elsewhere settings keep port captions: a first start takes the first port the environment
+    // lists (the simulated instrument of the run script).
+    const QString listed = qEnvironmentVariable("MIXORA_PORTS").section(u':', 0, 0, QString::SectionSkipEmpty);
+    if (!listed.isEmpty()) f.porta = listed;
+#endif
     f.filename = program_file(QStringLiteral("Mixora.db"));
     f.top = QString::number((screen.height() - 400) / 2);
     f.left = QString::number((screen.width() - 700) / 2);

@@ -1,0 +1,248 @@
+#include "instrument_link.h"
+
+#include "event_log.h"
+#include "front.h"
+#include "modbus_frame.h"
+#include "texts.h"
+#include "workspace.h"
+
+namespace mixora {
+
+InstrumentLink::InstrumentLink(Workspace& workspace, Front& front, const LinkTiming& timing, QObject* parent)
+    : QObject(parent), ws_(workspace), front_(front), modbus_(workspace.ident, front, timing) {
+    modbus_.set_decoder(kIdentificationRegister, [this](const QByteArray& d) { return on_identification(d); });
+    modbus_.set_decoder(kDecimalsRegister, [this](const QByteArray& d) { return on_decimals(d); });
+
+    TCon.setInterval(timing.link_check_ms);
+    connect(&TCon, &QTimer::timeout, this, &InstrumentLink::link_check);
+    Trecover.setInterval(timing.recovery_ms);
+    connect(&Trecover, &QTimer::timeout, this, &InstrumentLink::recover);
+    port_watch_.setInterval(timing.port_poll_ms);
+    connect(&port_watch_, &QTimer::timeout, this, &InstrumentLink::messaggiousb);
+
+    // An exhausted link-check read means the instrument is lost: reopen and probe.
+    connect(&modbus_, &ModbusLink::link_lost, this, &InstrumentLink::defer_impostacom);
+    connect(&modbus_, &ModbusLink::port_failed, this, [this] {
+        ws_.ident.instrument_ready = false;
+        update_buttons();
+        // Looked at again by the next look at the port list: reopened if it is still there.
+        known_ports_.remove(configured_);
+    });
+    connect(&modbus_, &ModbusLink::transaction_ended, this, &InstrumentLink::run_deferred);
+}
+
+InstrumentLink::~InstrumentLink() { shutdown(); }
+
+void InstrumentLink::cercacom() {
+    present_ = present_ports();
+    known_ports_.clear();
+    QStringList captions;
+    for (const PortEntry& p : present_) {
+        captions.append(p.caption);
+        known_ports_.insert(p.caption);
+    }
+    captions.append(QLatin1String(kNoPortCaption));
+    sort_port_captions(captions);
+    menu_ = captions;
+    emit ports_changed();
+    // A rebuilt menu keeps the check of the port in use when it is still listed.
+    check_port(menu_.contains(checked_) ? checked_ : QString());
+}
+
+void InstrumentLink::check_port(const QString& caption) {
+    if (caption == checked_) return;
+    checked_ = caption;
+    emit checked_port_changed(checked_);
+}
+
+QString InstrumentLink::check_saved_port(const QString& porta) {
+    porta_ = porta;
+    const QString caption = caption_for_porta(porta);
+    if (porta != QLatin1String("0") && menu_.contains(caption)) {
+        check_port(caption);
+    } else {
+        check_port(QLatin1String(kNoPortCaption));
+        porta_ = QStringLiteral("0");
+    }
+    return porta_;
+}
+
+void InstrumentLink::choose_port(const QString& caption) {
+    if (!menu_.contains(caption)) return;
+    check_port(caption);
+    porta_ = porta_for_caption(caption);
+    impostacom();
+}
+
+QString InstrumentLink::location_for(const QString& caption) const {
+    for (const PortEntry& p : present_)
+        if (p.caption == caption) return p.location;
+    for (const PortEntry& p : present_ports())
+        if (p.caption == caption) return p.location;
+    return caption;
+}
+
+bool InstrumentLink::impostacom() {
+    if (modbus_.stopping()) return false;
+    if (busy()) {
+        defer_impostacom();
+        return false;
+    }
+    if (modbus_.port_open()) {
+        modbus_.close_port();
+        update_buttons();
+    }
+    if (porta_ == QLatin1String("0")) return true;
+
+    const QString caption = caption_for_porta(porta_);
+#ifdef Q_OS_WIN
+    bool number = false;
+    const int n = porta_.toInt(&number);
+    const bool usable = number && n > 0;
+#else
+    const bool usable = !porta_.isEmpty();
+#endif
+    if (usable) configured_ = caption;
+    if (!usable || !modbus_.open_port(location_for(caption))) {
+        const QString what = caption + u' ' + text(T_NonDisponibile);
+        Log(QStringLiteral("Porta: ") + what + (usable ? QStringLiteral(" (") + modbus_.port_error() + u')' : QString()));
+        front_.message(what);
+        return false;
+    }
+    update_buttons();
+    if (window_visible_) probe();
+    return true;
+}
+
+QString InstrumentLink::port_setting() const {
+    return configured_.isEmpty() ? QStringLiteral("0") : porta_for_caption(configured_);
+}
+
+bool InstrumentLink::probe() {
+    if (porta_ == QLatin1String("0") || busy() || modbus_.stopping()) return false;
+    bool ok;
+    {
+        Operation op(*this);
+        modbus_.set_quiet_errors(true);
+        ok = modbus_.ModbusTransaction(kReadHolding, kIdentificationRegister, 6) &&
+             modbus_.ModbusTransaction(kReadHolding, kDecimalsRegister, 1);
+        if (!ok && !modbus_.stopping()) {
+            modbus_.close_port();
+            Trecover.start();
+            ws_.ident.code.clear();
+        }
+        modbus_.set_quiet_errors(false);
+        update_buttons();
+    }
+    return ok;
+}
+
+bool InstrumentLink::ask_to_connect() {
+    if (!front_.ask(text(T_VuoiConnetterti), Information)) return false;
+    impostacom();
+    return probe();
+}
+
+bool InstrumentLink::on_identification(const QByteArray& data) {
+    Identification& ident = ws_.ident;
+    const bool first = !ident.instrument_ready;
+    ident.apply_identification(register_at(data, 0), register_at(data, 5));
+    if (first && refill_input_lists_) refill_input_lists_();
+    ws_.apply_generation();
+    ws_.set_title(Workspace::base_title() + ident.title_suffix());
+    return true;
+}
+
+bool InstrumentLink::on_decimals(const QByteArray& data) {
+    ws_.ident.apply_decimals(register_at(data, 0));
+    return true;
+}
+
+void InstrumentLink::update_buttons() {
+    ws_.set_instrument_buttons_enabled(modbus_.port_open() && ws_.ident.instrument_ready);
+}
+
+void InstrumentLink::link_check() {
+    if (ws_.ident.code.isEmpty() || modbus_.stopping()) return;
+    // A tick that falls inside another transaction's wait is skipped, never nested.
+    if (busy()) return;
+    {
+        Operation op(*this);
+        modbus_.set_quiet_errors(true);
+        modbus_.ModbusTransaction(kReadHolding, kLinkCheckRegister, 1);
+        modbus_.set_quiet_errors(false);
+        // A port closed meanwhile (removed, or "NO" chosen) makes no instrument ready.
+        if (modbus_.port_open()) ws_.ident.instrument_ready = true;
+        update_buttons();
+    }
+}
+
+void InstrumentLink::recover() {
+    Trecover.stop();
+    defer_impostacom();
+}
+
+void InstrumentLink::defer_impostacom() {
+    if (busy()) {
+        impostacom_pending_ = true;
+        return;
+    }
+    impostacom_pending_ = false;
+    impostacom();
+}
+
+void InstrumentLink::operation_ended() {
+    if (--operations_ == 0) run_deferred();
+}
+
+void InstrumentLink::run_deferred() {
+    if (!impostacom_pending_) return;
+    // After the caller's stack has unwound, so a reconnection never starts inside a command.
+    QTimer::singleShot(0, this, [this] {
+        if (!impostacom_pending_ || busy()) return;
+        impostacom_pending_ = false;
+        impostacom();
+    });
+}
+
+void InstrumentLink::messaggiousb() {
+    // Listing the ports takes milliseconds: not while a reply is being gathered. A port that goes
+    // away meanwhile fails its reads and is closed by that.
+    if (busy()) return;
+    const QList<PortEntry> now = present_ports();
+    QSet<QString> captions;
+    for (const PortEntry& p : now) captions.insert(p.caption);
+    const QSet<QString> arrived = captions - known_ports_;
+    const QSet<QString> removed = known_ports_ - captions;
+    known_ports_ = captions;
+    if (!removed.isEmpty() && !configured_.isEmpty() && removed.contains(configured_)) port_gone();
+    if (!arrived.isEmpty()) {
+        cercacom();
+        if (!configured_.isEmpty() && arrived.contains(configured_)) defer_impostacom();
+    }
+}
+
+void InstrumentLink::port_gone() {
+    if (!modbus_.port_open()) return;
+    modbus_.close_port();
+    ws_.ident.instrument_ready = false;
+    update_buttons();
+}
+
+void InstrumentLink::start_thread() {
+    if (modbus_.stopping()) return;
+    modbus_.start_thread();
+    TCon.start();
+    Trecover.start();
+    port_watch_.start();
+}
+
+void InstrumentLink::shutdown() {
+    TCon.stop();
+    Trecover.stop();
+    port_watch_.stop();
+    impostacom_pending_ = false;
+    modbus_.shutdown();
+}
+
+} // namespace mixora

@@ -1,0 +1,178 @@
+#include "modbus.h"
+
+#include "event_log.h"
+#include "front.h"
+#include "modbus_frame.h"
+#include "texts.h"
+#include "transmitter.h"
+
+#include <QEventLoop>
+
+namespace mixora {
+namespace {
+constexpr uint16_t kLinkCheckRegister = 9600;
+constexpr int kBaudRate = 115200;
+} // namespace
+
+ModbusLink::ModbusLink(const Identification& ident, Front& front, const LinkTiming& timing, QObject* parent)
+    : QObject(parent), state_(timing), ident_(ident), front_(front), handler_(state_, ident_),
+      port_(new QSerialPort(this)) {
+    TRx.setSingleShot(true);
+    TRx.setTimerType(Qt::PreciseTimer);
+    TRx.setInterval(50);
+    connect(&TRx, &QTimer::timeout, this, &ModbusLink::on_gather_timer);
+    connect(port_, &QSerialPort::readyRead, this, &ModbusLink::on_bytes_received);
+    // Line errors (overrun, parity, framing) are ignored. A device that went away makes every read
+    // fail: the port is given up at once instead of spinning on the failures.
+    connect(port_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
+        if ((error == QSerialPort::ResourceError || error == QSerialPort::ReadError) && port_->isOpen()) {
+            close_port();
+            emit port_failed();
+        }
+    });
+}
+
+ModbusLink::~ModbusLink() { shutdown(); }
+
+bool ModbusLink::open_port(const QString& location) {
+    close_port();
+    port_->setPortName(location);
+    port_->setBaudRate(kBaudRate);
+    port_->setDataBits(QSerialPort::Data8);
+    port_->setParity(QSerialPort::NoParity);
+    port_->setStopBits(QSerialPort::OneStop);
+    port_->setFlowControl(QSerialPort::NoFlowControl);
+    TRx.setInterval(state_.timing.gather_quiet_ms);
+    if (!port_->open(QIODevice::ReadWrite)) {
+        port_error_ = port_->errorString();
+        port_->clearError();
+        return false;
+    }
+    // Not every device has modem lines (a pseudo-terminal has none); failing to drop them is harmless.
+    port_->setDataTerminalReady(false);
+    port_->setRequestToSend(false);
+    port_->clear();
+    port_->clearError();
+    state_.rx.clear();
+    state_.last_buffered_count = 0;
+    state_.port_open = true;
+    port_error_.clear();
+    return true;
+}
+
+void ModbusLink::close_port() {
+    TRx.stop();
+    state_.port_open = false;
+    if (port_->isOpen()) port_->close();
+    port_->clearError();
+}
+
+void ModbusLink::set_tx_registers(const QVector<uint16_t>& values) {
+    state_.tx_data = registers_to_bytes(values.constData(), int(values.size()));
+}
+
+void ModbusLink::start_thread() {
+    if (thread_ || state_.stopping()) return;
+    TransmitterHooks hooks;
+    hooks.write = [this](const QByteArray& frame) {
+        QMetaObject::invokeMethod(this, [this, frame] {
+            if (!port_->isOpen()) return;
+            port_->write(frame);
+            port_->flush();
+        }, Qt::QueuedConnection);
+    };
+    hooks.busy = [this](bool on) {
+        QMetaObject::invokeMethod(this, [this, on] { front_.busy(on); }, Qt::QueuedConnection);
+    };
+    hooks.log = [this](const QString& line) {
+        QMetaObject::invokeMethod(this, [line] { Log(line); }, Qt::QueuedConnection);
+    };
+    hooks.exhausted = [this](const Request& req) {
+        // Quiet errors count for the request they were set for: a probe given up after its
+        // caller has returned still shows nothing.
+        const bool report = !req.quiet;
+        QMetaObject::invokeMethod(this, [this, req, report] {
+            exhausted_seq_ = req.seq;
+            end_wait_if_done();
+            if (req.reg == kLinkCheckRegister) {
+                emit link_lost();
+                return;
+            }
+            Log(QStringLiteral("Errore Modbus:") + strtohex(req.frame));
+            if (report) front_.message(text(T_ErroreDiComunicazione));
+        }, Qt::QueuedConnection);
+    };
+    thread_ = new TThgestioneseriale(state_, std::move(hooks));
+    thread_->start();
+}
+
+void ModbusLink::shutdown() {
+    state_.set_stop();
+    if (wait_loop_) wait_loop_->quit();
+    if (thread_) {
+        thread_->wait();
+        delete thread_;
+        thread_ = nullptr;
+    }
+    TRx.stop();
+}
+
+bool ModbusLink::ModbusTransaction(uint8_t function, uint16_t start, int count) {
+    if (in_transaction_ || state_.stopping()) return false;
+    if ((function != kReadHolding && function != kWriteMultiple) || count < 1 || count > 255) return false;
+    in_transaction_ = true;
+
+    state_.clear_accepted();
+    // Bytes left from an earlier exchange (a late reply taken after its caller gave up) must not
+    // be joined to this request's reply.
+    state_.rx.clear();
+    state_.last_buffered_count = 0;
+    const QByteArray frame = function == kReadHolding ? read_frame(start, uint8_t(count))
+                                                      : write_frame(start, uint8_t(count), state_.tx_data);
+    const uint64_t seq = state_.publish(frame, function, start);
+    wait_seq_ = seq;
+
+    if (!state_.accepted(seq) && !state_.stopping()) {
+        QEventLoop loop;
+        QTimer limit;
+        limit.setSingleShot(true);
+        limit.setTimerType(Qt::PreciseTimer);
+        connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+        limit.start(state_.timing.wait_ms);
+        wait_loop_ = &loop;
+        loop.exec();
+        wait_loop_ = nullptr;
+    }
+    const bool result = state_.accepted(seq) && !state_.rx.isEmpty();
+    state_.rx.clear();
+    wait_seq_ = 0;
+    in_transaction_ = false;
+    emit transaction_ended();
+    return result;
+}
+
+void ModbusLink::end_wait_if_done() {
+    if (!wait_loop_) return;
+    if (state_.accepted(wait_seq_) || state_.stopping() || exhausted_seq_ == wait_seq_) wait_loop_->quit();
+}
+
+void ModbusLink::on_bytes_received() {
+    TRx.start();
+    on_gather_timer();
+}
+
+void ModbusLink::on_gather_timer() {
+    TRx.stop();
+    const qint64 waiting = port_->isOpen() ? port_->bytesAvailable() : 0;
+    if (waiting != state_.last_buffered_count) {
+        state_.last_buffered_count = waiting;
+        TRx.start();
+        return;
+    }
+    state_.last_buffered_count = 0;
+    if (waiting > 0) state_.rx.append(port_->read(waiting));
+    handler_.handle();
+    end_wait_if_done();
+}
+
+} // namespace mixora

@@ -1,0 +1,84 @@
+#pragma once
+// The Modbus RTU master on the user-interface thread: the serial port, reply gathering with TRx,
+// the reply handler and ModbusTransaction. The supervision thread sends and repeats the requests.
+
+#include "link_state.h"
+#include "reply_handler.h"
+
+#include <QObject>
+#include <QSerialPort>
+#include <QTimer>
+#include <QVector>
+
+class QEventLoop;
+
+namespace mixora {
+
+class Front;
+class TThgestioneseriale;
+struct Identification;
+
+class ModbusLink : public QObject {
+    Q_OBJECT
+public:
+    ModbusLink(const Identification& ident, Front& front, const LinkTiming& timing = {},
+               QObject* parent = nullptr);
+    ~ModbusLink() override;
+
+    const LinkTiming& timing() const { return state_.timing; }
+
+    // Opens `location` (a device name or path) at 115200 8N1, no flow control, DTR and RTS
+    // inactive; on failure returns false and port_error() says why.
+    bool open_port(const QString& location);
+    void close_port();
+    bool port_open() const { return port_->isOpen(); }
+    QString port_error() const { return port_error_; }
+
+    // The values a function-16 request sends, two bytes a register, high byte first.
+    QByteArray& tx_data() { return state_.tx_data; }
+    void set_tx_registers(const QVector<uint16_t>& values);
+
+    // One request and its reply: true when an accepted reply arrived within the caller's wait
+    // (for function 3 its decoder has run). Not re-entrant: a call during another returns false.
+    bool ModbusTransaction(uint8_t function, uint16_t start, int count);
+    bool in_transaction() const { return in_transaction_; }
+
+    void set_decoder(uint16_t reg, Decoder decoder) { handler_.set_decoder(reg, std::move(decoder)); }
+    void set_quiet_errors(bool quiet) { state_.quiet_errors = quiet; }
+    bool quiet_errors() const { return state_.quiet_errors; }
+
+    void start_thread();
+    // Sets the stop flag: every wait ends at once and the supervision thread finishes.
+    void shutdown();
+    bool stopping() const { return state_.stopping(); }
+
+    // Reply gathering: bytes received, and the TRx step.
+    void on_bytes_received();
+    void on_gather_timer();
+
+    LinkState& state() { return state_; }
+    QSerialPort& port() { return *port_; }
+
+signals:
+    void link_lost();          // a link-check read was given up after its last attempt
+    void port_failed();        // the port reported its device gone and was closed
+    void transaction_ended();  // emitted when a transaction returns
+
+private:
+    void end_wait_if_done();
+
+    LinkState state_;
+    const Identification& ident_;
+    Front& front_;
+    ReplyHandler handler_;
+    QSerialPort* port_;
+    QTimer TRx;
+    TThgestioneseriale* thread_ = nullptr;
+    QString port_error_;
+    bool in_transaction_ = false;
+    QEventLoop* wait_loop_ = nullptr;
+    uint64_t wait_seq_ = 0;
+    uint64_t exhausted_seq_ = 0;
+};
+
+} // namespace mixora

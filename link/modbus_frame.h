@@ -1,0 +1,35 @@
+#pragma once
+// Modbus RTU frames as the program sends them: slave 1, functions 3 and 16, CRC-16 low byte first.
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
+namespace mixora {
+
+inline constexpr uint8_t kSlaveAddress = 1;
+inline constexpr uint8_t kReadHolding = 3;
+inline constexpr uint8_t kWriteMultiple = 16;
+inline constexpr uint8_t kExceptionBit = 0x80;
+
+// Modbus CRC-16: initial 0xFFFF, reflected polynomial 0xA001.
+uint16_t modbus_crc(const char* data, qsizetype size);
+inline uint16_t modbus_crc(const QByteArray& bytes) { return modbus_crc(bytes.constData(), bytes.size()); }
+// Appends the CRC of `frame`, low byte first.
+void append_crc(QByteArray& frame);
+// True when the last two bytes are the CRC of the others.
+bool crc_ok(const QByteArray& frame);
+
+// Function 3: read `count` registers from `start`.
+QByteArray read_frame(uint16_t start, uint8_t count);
+// Function 16: write `count` registers from `start`; `data` holds 2 × count bytes, high byte first.
+QByteArray write_frame(uint16_t start, uint8_t count, const QByteArray& data);
+
+// Each byte as a space and two upper-case hexadecimal digits: " 01 03 FF".
+QString strtohex(const QByteArray& bytes);
+
+// Register values as the big-endian bytes of a request or reply, and back.
+QByteArray registers_to_bytes(const uint16_t* values, int count);
+uint16_t register_at(const QByteArray& data, int index);
+
+} // namespace mixora

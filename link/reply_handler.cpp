@@ -1,0 +1,116 @@
+#include "reply_handler.h"
+
+#include "event_log.h"
+#include "identification.h"
+#include "modbus_frame.h"
+
+namespace mixora {
+namespace {
+constexpr qsizetype kRxLimit = 1024; // more than any reply: what is beyond is noise
+constexpr int kWriteAckSize = 8;
+constexpr int kExceptionSize = 5;
+constexpr uint16_t kLinkCheckRegister = 9600;
+
+uint8_t byte_at(const QByteArray& b, int i) { return static_cast<uint8_t>(b.at(i)); }
+} // namespace
+
+std::optional<int> expected_byte_count(uint16_t reg, const Identification& ident) {
+    const Generation g = ident.generation();
+    switch (reg) {
+    case 100: return 2 * g.parameter_registers;
+    case 150: return 4;
+    case 200: return 24;
+    case 209: return 6;
+    case 250: return 2 * g.activity_read_registers;
+    case 600: return 24;
+    case 1101: return 2;
+    case 1400: return 12;
+    case 9500: return 12;
+    case kLinkCheckRegister: return -1;
+    default: return std::nullopt;
+    }
+}
+
+bool write_ack_accepted(uint16_t reg) {
+    switch (reg) {
+    case 100: case 150: case 200: case 201: case 209: case 250: case 251:
+    case 500: case 502: case 600: case 1400:
+        return true;
+    default:
+        return false;
+    }
+}
+
+ReplyOutcome ReplyHandler::handle() {
+    QByteArray& rx = state_.rx;
+    if (rx.isEmpty()) return ReplyOutcome::Empty;
+    if (byte_at(rx, 0) != kSlaveAddress || rx.size() > kRxLimit) {
+        rx.clear();
+        return ReplyOutcome::Dropped;
+    }
+    if (rx.size() < 4) return ReplyOutcome::Incomplete;
+
+    const Request req = state_.request();
+    const bool write_pending = req.function == 6 || req.function == kWriteMultiple;
+    const uint8_t function = byte_at(rx, 1);
+    if (!write_pending && rx.size() < byte_at(rx, 2) + 5) return ReplyOutcome::Incomplete;
+    // A write acknowledgement or an exception reply split across bursts is complete only when
+    // all its bytes are in; judging it earlier would fail its CRC check.
+    if (write_pending && function == kWriteMultiple && rx.size() < kWriteAckSize) return ReplyOutcome::Incomplete;
+    if (write_pending && function > kExceptionBit && rx.size() < kExceptionSize) return ReplyOutcome::Incomplete;
+
+    if (function > kExceptionBit && write_pending) {
+        const int code = byte_at(rx, 2);
+        Log(QStringLiteral("Errore: Rx CMD:%1(%2) Errore:%3").arg(function - kExceptionBit).arg(req.function).arg(code));
+        // Code 0 is no refusal: the wait goes on.
+        if (code != 0) state_.set_accepted();
+        rx.clear();
+        return ReplyOutcome::Exception;
+    }
+    if (!crc_ok(rx)) {
+        rx.clear();
+        state_.set_accepted(); // ends the wait and the repetitions; the transaction returns false
+        return ReplyOutcome::CrcFailed;
+    }
+    // A reply of another function (a late answer to an earlier request) is not this request's.
+    if (function != req.function) {
+        state_.clear_accepted();
+        rx.clear();
+        return ReplyOutcome::Refused;
+    }
+    if (function == kReadHolding) return handle_read(req);
+    if (function == kWriteMultiple) {
+        const uint16_t echoed = uint16_t((byte_at(rx, 2) << 8) | byte_at(rx, 3));
+        if (echoed == req.reg && write_ack_accepted(echoed)) {
+            state_.set_accepted();
+            return ReplyOutcome::Accepted;
+        }
+        state_.clear_accepted();
+        rx.clear();
+        return ReplyOutcome::Refused;
+    }
+    state_.clear_accepted();
+    return ReplyOutcome::Refused;
+}
+
+ReplyOutcome ReplyHandler::handle_read(const Request& req) {
+    QByteArray& rx = state_.rx;
+    const std::optional<int> expected = expected_byte_count(req.reg, ident_);
+    const auto decoder = decoders_.find(req.reg);
+    const bool link_check = req.reg == kLinkCheckRegister;
+    if (!expected || (!link_check && decoder == decoders_.end())) {
+        state_.clear_accepted();
+        return ReplyOutcome::Refused;
+    }
+    const int count = byte_at(rx, 2);
+    if (*expected >= 0 && count != *expected) return ReplyOutcome::CountMismatch;
+    if (!link_check && !decoder->second(rx.mid(3, count))) {
+        // Refused by its decoder: emptied, so a repetition's reply is judged afresh.
+        rx.clear();
+        return ReplyOutcome::Refused;
+    }
+    state_.set_accepted();
+    return ReplyOutcome::Accepted;
+}
+
+} // namespace mixora

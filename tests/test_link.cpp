@@ -1,0 +1,629 @@
+// The instrument link against qzr-sim over a pseudo-terminal: identification of every
+// generation, repetitions, faults on the line, loss and recovery, and the port menu.
+
+#include "event_log.h"
+#include "instrument_link.h"
+#include "modbus_frame.h"
+#include "paths.h"
+#include "recording_front.h"
+#include "register_text.h"
+#include "sim_process.h"
+#include "texts.h"
+#include "workspace.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+using namespace mixora;
+
+namespace {
+
+// Short enough for tests, long against a paced reply of at most 6 ms on a busy machine.
+LinkTiming short_timing() {
+    LinkTiming t;
+    t.timeout_base_ms = 250;
+    t.attempt_ms = 250;
+    t.wait_ms = 1000;
+    t.link_check_ms = 300;
+    t.recovery_ms = 500;
+    t.port_poll_ms = 100;
+    return t;
+}
+
+// A delay that ends halfway between two attempts, so that no repetition's answer follows the
+// late reply on the line.
+QString late_fault(int request, int attempts_late) {
+    const int ms = attempts_late * short_timing().attempt_ms + short_timing().attempt_ms / 2;
+    return QStringLiteral("late@%1:%2").arg(request).arg(ms);
+}
+
+} // namespace
+
+class TestLink : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void identification_data();
+    void identification();
+    void repetition_logged();
+    void exhaustion_data();
+    void exhaustion();
+    void line_faults_data();
+    void line_faults();
+    void late_reply_after_caller_gave_up();
+    void loss_and_recovery();
+    void removal_and_arrival();
+    void ticks_inside_a_transaction();
+    void shutdown_ends_wait();
+    void instrument_memory();
+    void instrument_file();
+    void port_menu_order();
+    void port_menu_setting();
+    void missing_port();
+
+private:
+    // Starts qzr-sim behind the link path and a link on that port, probed and identified unless
+    // the simulator is silent.
+    bool connect_sim(const QStringList& args, bool probe = true);
+    void make_link();
+    QString log_text();
+    // Stops or resumes the simulator's answers, and waits until it has done so.
+    bool silence(bool on);
+    int log_count(const QString& text) { return int(log_text().count(text)); }
+
+    QTemporaryDir dir_;
+    QString link_path_;
+    SimProcess sim_;
+    std::unique_ptr<Workspace> ws_;
+    std::unique_ptr<RecordingFront> front_;
+    std::unique_ptr<InstrumentLink> link_;
+};
+
+void TestLink::initTestCase() {
+    QVERIFY(dir_.isValid());
+    set_program_folder(dir_.path());
+    link_path_ = dir_.filePath(QStringLiteral("ttySIM"));
+    qputenv(kPortsVariable, link_path_.toLocal8Bit());
+}
+
+void TestLink::init() {
+    QFile::remove(program_file(QStringLiteral("logfile.txt")));
+    ws_ = std::make_unique<Workspace>();
+    front_ = std::make_unique<RecordingFront>();
+}
+
+void TestLink::cleanup() {
+    link_.reset();
+    sim_.stop();
+    ws_.reset();
+    front_.reset();
+}
+
+void TestLink::make_link() {
+    link_ = std::make_unique<InstrumentLink>(*ws_, *front_, short_timing());
+    link_->cercacom();
+    link_->check_saved_port(link_path_);
+    link_->set_window_visible(true);
+}
+
+bool TestLink::connect_sim(const QStringList& args, bool probe) {
+    if (sim_.start(QStringList{QStringLiteral("--link"), link_path_} + args).isEmpty()) return false;
+    make_link();
+    link_->modbus().start_thread();
+    link_->set_window_visible(false);
+    if (!link_->impostacom()) return false;
+    link_->set_window_visible(true);
+    return !probe || link_->probe();
+}
+
+bool TestLink::silence(bool on) {
+    const QString said = on ? QStringLiteral("qzr-sim: silent") : QStringLiteral("qzr-sim: answering");
+    const int before = int(sim_.log().count(said));
+    sim_.signal(SIGUSR2);
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 3000) {
+        if (sim_.log().count(said) > before) return true;
+        QTest::qWait(5);
+    }
+    return false;
+}
+
+QString TestLink::log_text() {
+    QFile f(program_file(QStringLiteral("logfile.txt")));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromLocal8Bit(f.readAll());
+}
+
+void TestLink::identification_data() {
+    QTest::addColumn<int>("variant");
+    QTest::addColumn<int>("release");
+    QTest::addColumn<int>("capacity");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<bool>("timer_stop");
+    QTest::addColumn<bool>("codes");
+    QTest::addColumn<int>("inputs");
+    QTest::addColumn<QString>("weight_format");
+
+    QTest::newRow("old, variant 15") << 15 << 30 << 1000 << 3 << "1530" << " - QZR4850 Pr.15 Rel.3.0" << 15 << false
+                                     << false << int(InputList::Functions13) << "0.000";
+    QTest::newRow("old, other variant") << 9 << 20 << 100 << 0 << "0920" << " - QZR4850 Pr.09 Rel.2.0" << 15 << false
+                                        << false << int(InputList::None) << "0";
+    QTest::newRow("07 release 10") << 7 << 10 << 100 << 1 << "0710" << " - QZR4850 Pr.07 Rel.1.0" << 15 << false
+                                   << false << int(InputList::Functions12) << "0.0";
+    QTest::newRow("07 release 12") << 7 << 12 << 1000 << 2 << "0712" << " - QZR4850 Pr.07 Rel.1.2" << 17 << true
+                                   << false << int(InputList::Functions12) << "0.00";
+    QTest::newRow("07 release 16") << 7 << 16 << 1000 << 2 << "0716" << " - QZR4850 Pr.07 Rel.1.6" << 17 << true
+                                   << false << int(InputList::Functions16) << "0.00";
+    QTest::newRow("07 release 17") << 7 << 17 << 1000 << 2 << "0717" << " - QZR4850 Pr.07 Rel.1.7" << 18 << true
+                                   << false << int(InputList::Functions16) << "0.00";
+    QTest::newRow("07 release 20") << 7 << 20 << 1000 << 2 << "0720" << " - QZR4850 Pr.07 Rel.2.0" << 18 << true
+                                   << true << int(InputList::Functions17) << "0.00";
+}
+
+void TestLink::identification() {
+    QFETCH(int, variant);
+    QFETCH(int, release);
+    QFETCH(int, capacity);
+    QFETCH(int, decimals);
+    QFETCH(QString, code);
+    QFETCH(QString, title);
+    QFETCH(int, columns);
+    QFETCH(bool, timer_stop);
+    QFETCH(bool, codes);
+    QFETCH(int, inputs);
+    QFETCH(QString, weight_format);
+
+    int refills = 0;
+    QVERIFY(sim_.start({"--link", link_path_, "--variant", QString::number(variant), "--release",
+                        QString::number(release), "--recipe-capacity", QString::number(capacity), "--decimals",
+                        QString::number(decimals)}).size() > 0);
+    make_link();
+    link_->set_refill_input_lists([&] {
+        // Runs with the new variant and release already known.
+        QCOMPARE(ws_->ident.code, code);
+        ++refills;
+    });
+    link_->modbus().start_thread();
+    QVERIFY(link_->impostacom()); // the window is visible: opens and probes
+
+    const Identification& ident = ws_->ident;
+    QCOMPARE(ident.code, code);
+    QCOMPARE(ws_->title(), Workspace::base_title() + title);
+    QCOMPARE(ws_->SG1.visible_columns(), columns);
+    QCOMPARE(ws_->parameters.control(17).visible, timer_stop);
+    QCOMPARE(ws_->parameters.control(26).visible, codes);
+    QCOMPARE(ws_->parameters.control(40).visible, codes);
+    QCOMPARE(ws_->codes_page_visible(), codes);
+    QCOMPARE(int(ident.generation().input_list), inputs);
+    QCOMPARE(ident.recipe_capacity, capacity == 1000 ? 1000 : 100);
+    QCOMPARE(ident.weight_format, weight_format);
+    QCOMPARE(refills, 1);
+
+    // Ready only after the next link check, which enables the buttons.
+    QVERIFY(!ws_->instrument_buttons_enabled());
+    link_->link_check();
+    QVERIFY(ident.instrument_ready);
+    QVERIFY(ws_->instrument_buttons_enabled());
+
+    // The instrument and the dispatch table agree on this generation's block lengths.
+    const Generation g = ident.generation();
+    int activity_bytes = -1;
+    link_->modbus().set_decoder(250, [&](const QByteArray& d) { activity_bytes = int(d.size()); return true; });
+    link_->modbus().set_decoder(100, [](const QByteArray&) { return true; });
+    QVERIFY(link_->ModbusTransaction(kReadHolding, 250, g.activity_read_registers));
+    QCOMPARE(activity_bytes, 2 * g.activity_read_registers);
+    QVERIFY(link_->ModbusTransaction(kReadHolding, 100, g.parameter_registers));
+
+    // A second identification on a ready instrument does not rebuild the lists.
+    QVERIFY(link_->probe());
+    QCOMPARE(refills, 1);
+    QCOMPARE(log_count(QStringLiteral("Errore")), 0);
+    QVERIFY(front_->messages.isEmpty());
+}
+
+void TestLink::repetition_logged() {
+    // The probe's second request goes unanswered once and is answered when repeated.
+    QVERIFY(connect_sim({"--fault", "drop@2"}));
+    QCOMPARE(ws_->ident.code, QStringLiteral("0720"));
+    QCOMPARE(log_count(QStringLiteral(" - Errore: retry(3)\r\n")), 1);
+    QCOMPARE(log_count(QStringLiteral("Errore")), 1);
+    QVERIFY(front_->messages.isEmpty());
+}
+
+void TestLink::exhaustion_data() {
+    QTest::addColumn<bool>("quiet");
+    QTest::addColumn<int>("function");
+    QTest::addColumn<QString>("frame");
+    QTest::newRow("read") << false << 3 << " 01 03 00 FA 00 1B 25 F0";
+    QTest::newRow("write") << false << 16 << " 01 10 01 F4 00 03 06 00 00 00 05 00 14 B6 64";
+    QTest::newRow("quiet read") << true << 3 << " 01 03 00 FA 00 1B 25 F0";
+}
+
+void TestLink::exhaustion() {
+    QFETCH(bool, quiet);
+    QFETCH(int, function);
+    QFETCH(QString, frame);
+    QVERIFY(connect_sim({}));
+    QVERIFY(silence(true));
+    link_->modbus().set_decoder(250, [](const QByteArray&) { return true; });
+    link_->modbus().set_tx_registers({0, 5, 20});
+
+    QElapsedTimer clock;
+    clock.start();
+    link_->modbus().set_quiet_errors(quiet);
+    const bool ok = function == 3 ? link_->ModbusTransaction(kReadHolding, 250, 27)
+                                  : link_->ModbusTransaction(kWriteMultiple, 500, 3);
+    link_->modbus().set_quiet_errors(false);
+    QVERIFY(!ok);
+    // The caller gives up at its wait; the transmitter goes on to its seventh attempt.
+    QVERIFY(clock.elapsed() >= short_timing().wait_ms);
+    QTRY_VERIFY_WITH_TIMEOUT(log_count(QStringLiteral("Errore Modbus:")) == 1, 4000);
+    QVERIFY(log_text().contains(QStringLiteral(" - Errore Modbus:") + frame + QStringLiteral("\r\n")));
+    QCOMPARE(log_count(QStringLiteral(" - Errore: retry(%1)\r\n").arg(function)), 6);
+    QCOMPARE(front_->messages, quiet ? QStringList() : QStringList{text(T_ErroreDiComunicazione)});
+}
+
+void TestLink::line_faults_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("function");
+    QTest::addColumn<int>("reg");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("value");     // first register written by function 16
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<bool>("at_once");  // decided before a repetition
+    QTest::addColumn<QStringList>("logged");
+
+    // The probe makes requests 1 and 2; the fault hits request 3.
+    QTest::newRow("no reply once") << "drop@3" << 3 << 9600 << 1 << 0 << true << false
+                                   << QStringList{"Errore: retry(3)"};
+    QTest::newRow("corrupted CRC") << "bad-crc@3" << 3 << 9600 << 1 << 0 << false << true << QStringList{};
+    QTest::newRow("reply in two bursts") << "split@3:20" << 3 << 250 << 27 << 0 << true << true << QStringList{};
+    QTest::newRow("write acknowledgement in two bursts")
+        << "split@3:20" << 16 << 500 << 3 << 0 << true << true << QStringList{};
+    QTest::newRow("another slave answers") << "other-slave@3" << 3 << 9600 << 1 << 0 << true << false
+                                           << QStringList{"Errore: retry(3)"};
+    QTest::newRow("exception to a write") << "exception@3:2" << 16 << 500 << 3 << 0 << false << true
+                                          << QStringList{"Errore: Rx CMD:16(16) Errore:2"};
+    QTest::newRow("exception code 0 to a write")
+        << "exception@3:0" << 16 << 500 << 3 << 0 << true << false
+        << QStringList{"Errore: Rx CMD:16(16) Errore:0", "Errore: retry(16)"};
+    QTest::newRow("exception to a read") << "exception@3:2" << 3 << 9600 << 1 << 0 << false << false
+                                         << QStringList{"Errore: retry(3)"};
+    QTest::newRow("write refused by the instrument") << "" << 16 << 502 << 1 << 5 << false << true
+                                                     << QStringList{"Errore: Rx CMD:16(16) Errore:3"};
+    QTest::newRow("late reply within the attempt") << "late@3:50" << 3 << 9600 << 1 << 0 << true << true
+                                                   << QStringList{};
+}
+
+void TestLink::line_faults() {
+    QFETCH(QString, fault);
+    QFETCH(int, function);
+    QFETCH(int, reg);
+    QFETCH(int, count);
+    QFETCH(int, value);
+    QFETCH(bool, result);
+    QFETCH(bool, at_once);
+    QFETCH(QStringList, logged);
+
+    QVERIFY(connect_sim(fault.isEmpty() ? QStringList{} : QStringList{"--fault", fault}));
+    link_->modbus().set_decoder(250, [](const QByteArray&) { return true; });
+    link_->modbus().set_tx_registers({uint16_t(value), 1, 20});
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(link_->ModbusTransaction(uint8_t(function), uint16_t(reg), count), result);
+    const qint64 elapsed = clock.elapsed();
+    if (at_once) QVERIFY2(elapsed < short_timing().attempt_ms, qPrintable(QString::number(elapsed)));
+    else QVERIFY2(elapsed >= short_timing().attempt_ms, qPrintable(QString::number(elapsed)));
+
+    // Anything still to come from the transmitter arrives within a few attempts.
+    QTest::qWait(3 * short_timing().attempt_ms);
+    QStringList errors;
+    for (const QString& line : log_text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        const QString what = line.section(QStringLiteral(" - "), 1);
+        if (what.startsWith(QStringLiteral("Errore"))) errors.append(what);
+    }
+    QCOMPARE(errors, logged);
+    QVERIFY(front_->messages.isEmpty());
+}
+
+void TestLink::late_reply_after_caller_gave_up() {
+    // After the caller's wait, before the last attempt.
+    const LinkTiming t = short_timing();
+    QVERIFY(t.wait_ms / t.attempt_ms + 1 < t.attempts);
+    QVERIFY(connect_sim({"--fault", late_fault(3, t.wait_ms / t.attempt_ms)}));
+    int decoded = 0;
+    link_->modbus().set_decoder(250, [&](const QByteArray&) { ++decoded; return true; });
+    QVERIFY(!link_->ModbusTransaction(kReadHolding, 250, 27));
+    QCOMPARE(decoded, 0);
+    // The reply still comes while the transmitter repeats: it is decoded and ends the repetitions.
+    QTRY_COMPARE_WITH_TIMEOUT(decoded, 1, 3000);
+    const int retries = log_count(QStringLiteral("Errore: retry(3)"));
+    QTest::qWait(6 * short_timing().attempt_ms);
+    QCOMPARE(log_count(QStringLiteral("Errore: retry(3)")), retries);
+    QCOMPARE(log_count(QStringLiteral("Errore Modbus:")), 0);
+    QVERIFY(front_->messages.isEmpty());
+}
+
+void TestLink::loss_and_recovery() {
+    QVERIFY(connect_sim({}));
+    link_->start_thread();
+    QTRY_VERIFY_WITH_TIMEOUT(ws_->instrument_buttons_enabled(), 2000);
+    // Past the one reconnection the recovery timer makes after start.
+    QTest::qWait(short_timing().recovery_ms + 2 * short_timing().link_check_ms);
+    QVERIFY(ws_->instrument_buttons_enabled());
+
+    // The instrument stops answering: the link checks run out, the port is reopened, the probe
+    // fails and closes it.
+    QVERIFY(silence(true));
+    QTRY_VERIFY_WITH_TIMEOUT(!ws_->instrument_buttons_enabled(), 10000);
+    QVERIFY(!link_->port_open());
+    QVERIFY(ws_->ident.code.isEmpty());
+    QVERIFY(log_count(QStringLiteral(" - Errore: retry(3)")) >= 6);
+
+    // The recovery timer keeps trying until the instrument answers again.
+    QVERIFY(silence(false));
+    QTRY_VERIFY_WITH_TIMEOUT(ws_->instrument_buttons_enabled(), 10000);
+    QVERIFY(link_->port_open());
+    QCOMPARE(ws_->ident.code, QStringLiteral("0720"));
+    // Probes and link checks are quiet: no message box at any point.
+    QVERIFY(front_->messages.isEmpty());
+}
+
+void TestLink::removal_and_arrival() {
+    QVERIFY(connect_sim({}));
+    link_->start_thread();
+    QTRY_VERIFY_WITH_TIMEOUT(ws_->instrument_buttons_enabled(), 2000);
+    QTest::qWait(short_timing().recovery_ms + short_timing().link_check_ms);
+
+    // Pulling the adapter out: the port closes and the buttons are disabled at once.
+    sim_.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!ws_->instrument_buttons_enabled(), 2000);
+    QVERIFY(!link_->port_open());
+    QVERIFY(!ws_->ident.instrument_ready);
+
+    // Plugging it back: the menu is rebuilt, the port reopened and probed.
+    int refills = 0;
+    link_->set_refill_input_lists([&] { ++refills; });
+    QVERIFY(!sim_.start({"--link", link_path_}).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(ws_->instrument_buttons_enabled(), 5000);
+    QVERIFY(link_->ports().contains(link_path_));
+    QCOMPARE(link_->checked_port(), link_path_);
+    QCOMPARE(refills, 1); // instrument ready was cleared, so the input lists are rebuilt
+    QVERIFY(front_->messages.isEmpty());
+}
+
+void TestLink::ticks_inside_a_transaction() {
+    QVERIFY(connect_sim({"--verbose", "--fault", late_fault(3, 1)}));
+    QVERIFY(!ws_->ident.instrument_ready);
+    bool port_open_after_recover = false;
+    qint64 link_check_ms = -1;
+    QTimer::singleShot(50, [&] {
+        QElapsedTimer t;
+        t.start();
+        link_->link_check(); // skipped: it would nest a transaction
+        link_check_ms = t.elapsed();
+        link_->recover();    // deferred until the transaction ends
+        port_open_after_recover = link_->port_open();
+    });
+    QVERIFY(link_->ModbusTransaction(kReadHolding, 9600, 1));
+    QVERIFY(link_check_ms >= 0 && link_check_ms < 20);
+    QVERIFY(!ws_->ident.instrument_ready);
+    QVERIFY(port_open_after_recover);
+    // Then the recovery runs: the port is reopened and the instrument probed a second time.
+    const QString identify = QStringLiteral("rx 01 03 25 1C 00 06 0F 02");
+    QTRY_COMPARE_WITH_TIMEOUT(int(sim_.log().count(identify)), 2, 4000);
+    QVERIFY(link_->port_open());
+}
+
+void TestLink::shutdown_ends_wait() {
+    QVERIFY(connect_sim({}));
+    QVERIFY(silence(true));
+    QTimer::singleShot(50, [&] { link_->shutdown(); });
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!link_->ModbusTransaction(kReadHolding, 9600, 1));
+    QVERIFY(clock.elapsed() < short_timing().attempt_ms);
+    QVERIFY(link_->modbus().stopping());
+    QVERIFY(!link_->ModbusTransaction(kReadHolding, 9600, 1));
+    QVERIFY(!link_->probe());
+}
+
+namespace {
+// Reads `count` registers at `start` through a decoder that keeps them.
+QVector<uint16_t> read_registers(InstrumentLink& link, uint16_t start, int count) {
+    QVector<uint16_t> regs;
+    link.modbus().set_decoder(start, [&](const QByteArray& d) {
+        for (int i = 0; i < d.size() / 2; ++i) regs.append(register_at(d, i));
+        return true;
+    });
+    if (!link.ModbusTransaction(kReadHolding, start, count)) regs.clear();
+    return regs;
+}
+bool write_registers(InstrumentLink& link, uint16_t start, const QVector<uint16_t>& values) {
+    link.modbus().set_tx_registers(values);
+    return link.ModbusTransaction(kWriteMultiple, start, int(values.size()));
+}
+bool mailbox(InstrumentLink& link, int item, int command) {
+    return write_registers(link, 500, {0, uint16_t(item), uint16_t(command)});
+}
+} // namespace
+
+void TestLink::instrument_memory() {
+    // What the program relies on: staged blocks kept by store commands, presented by select
+    // commands, count registers, the apply command, and refused writes.
+    QVERIFY(connect_sim({"--variant", "7", "--release", "20"}));
+    InstrumentLink& link = *link_;
+
+    QVector<uint16_t> activity(26);
+    for (int i = 0; i < 26; ++i) activity[i] = uint16_t(100 + i);
+    QVERIFY(write_registers(link, 251, activity));
+    QVERIFY(mailbox(link, 7, 21));
+    QVERIFY(write_registers(link, 250, {7}));
+    QVERIFY(mailbox(link, 7, 20));
+    QCOMPARE(read_registers(link, 250, 27), QVector<uint16_t>{7} + activity);
+    QVERIFY(mailbox(link, 6, 20)); // never stored: empty
+    QCOMPARE(read_registers(link, 250, 27), QVector<uint16_t>{7} + QVector<uint16_t>(26, 0));
+
+    const QVector<uint16_t> name = pack_text(QStringLiteral("PANE"), 7);
+    QVERIFY(write_registers(link, 209, {3, 0xFFFF, 0xFF6A})); // step 1
+    QVERIFY(mailbox(link, 1, 19));
+    QVERIFY(write_registers(link, 209, {4, 0, 30}));          // step 2
+    QVERIFY(mailbox(link, 2, 19));
+    QVERIFY(write_registers(link, 201, name + QVector<uint16_t>{2}));
+    QVERIFY(mailbox(link, 12, 17));
+    QVERIFY(write_registers(link, 200, {12}));
+    QVERIFY(mailbox(link, 12, 16));
+    QCOMPARE(read_registers(link, 200, 12), (QVector<uint16_t>{12} + name + QVector<uint16_t>{2, 3, 0xFFFF, 0xFF6A}));
+    QVERIFY(mailbox(link, 2, 18));
+    QCOMPARE(read_registers(link, 209, 3), (QVector<uint16_t>{4, 0, 30}));
+
+    const QVector<uint16_t> header = pack_text(QStringLiteral("DITTA ROSSI SRL"), 12);
+    QVERIFY(write_registers(link, 600, header));
+    QVERIFY(mailbox(link, 2, 34));
+    QVERIFY(write_registers(link, 600, pack_text(QStringLiteral("COD-1"), 12)));
+    QVERIFY(mailbox(link, 1, 38));
+    QVERIFY(mailbox(link, 2, 33));
+    QCOMPARE(read_registers(link, 600, 12), header);
+    QVERIFY(mailbox(link, 1, 37));
+    QCOMPARE(unpack_text(read_registers(link, 600, 12)), QStringLiteral("COD-1"));
+
+    QVector<uint16_t> main_block(23);
+    main_block[20] = 42;
+    QVERIFY(write_registers(link, 100, main_block));
+    QVERIFY(write_registers(link, 502, {7}));
+    QCOMPARE(read_registers(link, 100, 23), main_block);
+    QCOMPARE(read_registers(link, 1101, 1), QVector<uint16_t>{2});
+
+    // Refused: an activity beyond 50, a count above the capacity, an unknown command.
+    const int before = log_count(QStringLiteral("Errore: Rx CMD:16(16) Errore:3"));
+    QVERIFY(!mailbox(link, 51, 20));
+    QVERIFY(!write_registers(link, 200, {1001}));
+    QVERIFY(!mailbox(link, 1, 99));
+    QCOMPARE(log_count(QStringLiteral("Errore: Rx CMD:16(16) Errore:3")), before + 3);
+}
+
+void TestLink::instrument_file() {
+    // Preloaded from a file, dumped on request: what was written is in the dump.
+    const QString load = dir_.filePath(QStringLiteral("memory.json"));
+    const QString dump = dir_.filePath(QStringLiteral("dump.json"));
+    QFile f(load);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(R"({"variant": 7, "release": 12, "decimals": 1, "recipe_capacity": 100,
+               "activities": [{"number": 2, "name": "FARINA", "registers": [1, 0, 500]}],
+               "recipes": [{"number": 1, "name": "PANE", "steps": [{"activity": 2, "setpoint": -15}]}]})");
+    f.close();
+    QVERIFY(connect_sim({"--load", load, "--dump", dump}));
+    QCOMPARE(ws_->ident.code, QStringLiteral("0712"));
+    QCOMPARE(ws_->ident.recipe_capacity, 100);
+    QCOMPARE(ws_->ident.weight_format, QStringLiteral("0.0"));
+
+    QVERIFY(mailbox(*link_, 2, 20));
+    const QVector<uint16_t> block = read_registers(*link_, 250, 26);
+    QCOMPARE(block.size(), 26);
+    QCOMPARE(block[0], uint16_t(2));
+    QCOMPARE(unpack_text(block.mid(1, 7)), QStringLiteral("FARINA"));
+    QCOMPARE(block.mid(8, 3), (QVector<uint16_t>{1, 0, 500}));
+    QVERIFY(mailbox(*link_, 1, 16));
+    QCOMPARE(read_registers(*link_, 200, 12).mid(8), (QVector<uint16_t>{1, 2, 0xFFFF, 0xFFF1}));
+
+    QVERIFY(write_registers(*link_, 250, {0}));
+    sim_.signal(SIGUSR1);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dump), 2000);
+    QFile d(dump);
+    QVERIFY(d.open(QIODevice::ReadOnly));
+    const QJsonObject o = QJsonDocument::fromJson(d.readAll()).object();
+    QCOMPARE(o.value("activity_count").toInt(), 0);
+    QCOMPARE(o.value("release").toInt(), 12);
+    QCOMPARE(o.value("recipes").toArray().at(0).toObject().value("name").toString(), QStringLiteral("PANE"));
+    QCOMPARE(o.value("activities").toArray().at(0).toObject().value("name").toString(), QStringLiteral("FARINA"));
+}
+
+void TestLink::port_menu_order() {
+    QStringList names{"COM3", "COM10", "ttyACM0", "com2"};
+    QTemporaryDir ports;
+    QStringList paths;
+    for (const QString& n : names) {
+        QFile f(ports.filePath(n));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        paths.append(f.fileName());
+    }
+    paths.append(ports.filePath(QStringLiteral("absent")));
+    const QByteArray saved = qgetenv(kPortsVariable);
+    qputenv(kPortsVariable, paths.join(u':').toLocal8Bit());
+    make_link();
+    qputenv(kPortsVariable, saved);
+
+    QStringList ours;
+    for (const QString& caption : link_->ports())
+        if (caption.startsWith(ports.path())) ours.append(caption.mid(ports.path().size() + 1));
+    QCOMPARE(ours, (QStringList{"COM10", "com2", "COM3", "ttyACM0"}));
+    QCOMPARE(link_->ports().last(), QStringLiteral("NO"));
+
+    QStringList captions{"NO", "COM3", "COM10"};
+    sort_port_captions(captions);
+    QCOMPARE(captions, (QStringList{"COM10", "COM3", "NO"}));
+}
+
+void TestLink::port_menu_setting() {
+    QVERIFY(connect_sim({}));
+    QCOMPARE(link_->checked_port(), link_path_);
+    QCOMPARE(link_->port_setting(), link_path_);
+
+    // Choosing "NO" closes the port; the settings keep the last port set up.
+    link_->choose_port(QStringLiteral("NO"));
+    QCOMPARE(link_->checked_port(), QStringLiteral("NO"));
+    QCOMPARE(link_->porta(), QStringLiteral("0"));
+    QVERIFY(!link_->port_open());
+    QCOMPARE(link_->port_setting(), link_path_);
+    link_->link_check(); // the identification code is kept: the check fails on the closed port
+    QVERIFY(!ws_->instrument_buttons_enabled());
+    QVERIFY(log_count(QStringLiteral("Errore: retry(3)")) >= 1);
+    // Its request is repeated to the last attempt; a new request would inherit what is left.
+    const LinkTiming t = short_timing();
+    QTest::qWait(t.attempts * t.attempt_ms - t.wait_ms + 2 * t.attempt_ms);
+    QCOMPARE(log_count(QStringLiteral("Errore: retry(3)")), 6);
+
+    // A saved port that is not present falls back to "NO".
+    QCOMPARE(link_->check_saved_port(dir_.filePath(QStringLiteral("gone"))), QStringLiteral("0"));
+    QCOMPARE(link_->checked_port(), QStringLiteral("NO"));
+    QCOMPARE(link_->check_saved_port(link_path_), link_path_);
+    QCOMPARE(link_->checked_port(), link_path_);
+
+    // Ask to connect: No leaves the port closed; Yes opens and identifies.
+    front_->answer = false;
+    QVERIFY(!link_->ask_to_connect());
+    QVERIFY(!link_->port_open());
+    front_->answer = true;
+    QVERIFY(link_->ask_to_connect());
+    QVERIFY(link_->port_open());
+    QCOMPARE(front_->questions, QStringList(2, text(T_VuoiConnetterti)));
+    QVERIFY(front_->messages.isEmpty());
+}
+
+void TestLink::missing_port() {
+    make_link();
+    const QString absent = dir_.filePath(QStringLiteral("ttyGONE"));
+    QVERIFY(!link_->ports().contains(absent));
+    link_->set_porta(absent);
+    QVERIFY(!link_->impostacom());
+    QVERIFY(!link_->port_open());
+    const QString shown = absent + QStringLiteral(" ") + text(T_NonDisponibile);
+    QCOMPARE(front_->messages, QStringList{shown});
+    QVERIFY(log_text().contains(QStringLiteral(" - Porta: ") + shown));
+    QCOMPARE(link_->porta(), absent);
+}
+
+QTEST_GUILESS_MAIN(TestLink)
+#include "test_link.moc"

@@ -1,0 +1,233 @@
+// Modbus frames and the reply handler, fed byte sequences directly.
+
+#include "event_log.h"
+#include "identification.h"
+#include "link_timing.h"
+#include "modbus_frame.h"
+#include "paths.h"
+#include "reply_handler.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace mixora;
+
+Q_DECLARE_METATYPE(QList<QByteArray>)
+
+namespace {
+// Hexadecimal digits; spaces are skipped.
+QByteArray bytes(const char* hex) { return QByteArray::fromHex(QByteArray(hex)); }
+QByteArray with_crc(QByteArray frame) {
+    append_crc(frame);
+    return frame;
+}
+QByteArray read_reply(int count, char fill = 0x11) {
+    QByteArray f = bytes("0103");
+    f.append(char(count));
+    f.append(QByteArray(count, fill));
+    return with_crc(f);
+}
+} // namespace
+
+class TestModbus : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void frames_data();
+    void frames();
+    void strtohex_form();
+    void program_time_constants();
+    void expected_counts_data();
+    void expected_counts();
+    void replies_data();
+    void replies();
+
+private:
+    QString log_text();
+    QTemporaryDir dir_;
+};
+
+void TestModbus::initTestCase() {
+    QVERIFY(dir_.isValid());
+    set_program_folder(dir_.path());
+}
+
+QString TestModbus::log_text() {
+    QFile f(program_file(QStringLiteral("logfile.txt")));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromLocal8Bit(f.readAll());
+}
+
+void TestModbus::frames_data() {
+    QTest::addColumn<int>("function");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QByteArray>("frame");
+    QTest::newRow("identification read") << 3 << 9500 << 6 << QByteArray() << bytes("0103251C00060F02");
+    QTest::newRow("link check read") << 3 << 9600 << 1 << QByteArray() << bytes("01 03 25 80 00 01 8E EE");
+    QTest::newRow("mailbox write 0 5 20") << 16 << 500 << 3 << bytes("000000050014")
+                                          << bytes("01 10 01 F4 00 03 06 00 00 00 05 00 14 B6 64");
+    QTest::newRow("largest activity read") << 3 << 250 << 27 << QByteArray() << with_crc(bytes("010300FA001B"));
+    QTest::newRow("apply command") << 16 << 502 << 1 << bytes("0007") << with_crc(bytes("01 10 01 F6 00 01 02 00 07"));
+}
+
+void TestModbus::frames() {
+    QFETCH(int, function);
+    QFETCH(int, start);
+    QFETCH(int, count);
+    QFETCH(QByteArray, data);
+    QFETCH(QByteArray, frame);
+    const QByteArray built = function == 3 ? read_frame(uint16_t(start), uint8_t(count))
+                                           : write_frame(uint16_t(start), uint8_t(count), data);
+    QCOMPARE(built.toHex(' '), frame.toHex(' '));
+    QVERIFY(crc_ok(built));
+}
+
+void TestModbus::strtohex_form() {
+    QCOMPARE(strtohex(bytes("0103FF")), QStringLiteral(" 01 03 FF"));
+    QCOMPARE(strtohex(bytes("0103FF")).size(), 9);
+    QCOMPARE(QStringLiteral("Errore Modbus:") + strtohex(read_frame(9500, 6)),
+             QStringLiteral("Errore Modbus: 01 03 25 1C 00 06 0F 02"));
+    QVERIFY(crc_ok(bytes("019002CDC1")));
+    QVERIFY(!crc_ok(bytes("019002CDC2")));
+}
+
+void TestModbus::program_time_constants() {
+    // The program runs with these; only tests shorten them.
+    const LinkTiming t;
+    QCOMPARE(t.timeout_base_ms, 3000);
+    QCOMPARE(t.attempt_ms, t.timeout_base_ms + 500);
+    QCOMPARE(t.wait_ms, 4 * t.timeout_base_ms);
+    QCOMPARE(t.attempts, 7);
+    QCOMPARE(t.retries(), 6);
+    QCOMPARE(t.gather_quiet_ms, 3);
+    QCOMPARE(t.link_check_ms, 2000);
+    QCOMPARE(t.recovery_ms, 3000);
+}
+
+void TestModbus::expected_counts_data() {
+    QTest::addColumn<int>("variant");
+    QTest::addColumn<int>("release");
+    QTest::addColumn<int>("params");
+    QTest::addColumn<int>("activity");
+    QTest::newRow("variant 15") << 15 << 30 << 40 << 48;
+    QTest::newRow("none") << -1 << 0 << 40 << 48;
+    QTest::newRow("07 rel 10") << 7 << 10 << 40 << 48;
+    QTest::newRow("07 rel 11") << 7 << 11 << 42 << 52;
+    QTest::newRow("07 rel 16") << 7 << 16 << 42 << 52;
+    QTest::newRow("07 rel 17") << 7 << 17 << 42 << 54;
+    QTest::newRow("07 rel 19") << 7 << 19 << 42 << 54;
+    QTest::newRow("07 rel 20") << 7 << 20 << 46 << 54;
+}
+
+void TestModbus::expected_counts() {
+    QFETCH(int, variant);
+    QFETCH(int, release);
+    QFETCH(int, params);
+    QFETCH(int, activity);
+    Identification ident;
+    if (variant >= 0) ident.apply_identification(uint16_t((variant << 8) | release), 1);
+    QCOMPARE(expected_byte_count(100, ident).value_or(0), params);
+    QCOMPARE(expected_byte_count(250, ident).value_or(0), activity);
+    QCOMPARE(expected_byte_count(9600, ident).value_or(0), -1);
+    QVERIFY(!expected_byte_count(700, ident).has_value());
+}
+
+void TestModbus::replies_data() {
+    QTest::addColumn<int>("function");
+    QTest::addColumn<int>("reg");
+    QTest::addColumn<QList<QByteArray>>("bursts");
+    QTest::addColumn<QList<int>>("outcomes");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<int>("left");     // bytes left in the receive buffer
+    QTest::addColumn<int>("decoded");  // data bytes given to the decoder, -1 none
+    QTest::addColumn<QString>("logged");
+
+    using O = ReplyOutcome;
+    const QByteArray block = read_reply(54);
+    QTest::newRow("read in one burst") << 3 << 250 << QList<QByteArray>{block} << QList<int>{int(O::Accepted)}
+                                       << true << 59 << 54 << QString();
+    QTest::newRow("read split in two bursts")
+        << 3 << 250 << QList<QByteArray>{block.left(20), block.mid(20)}
+        << QList<int>{int(O::Incomplete), int(O::Accepted)} << true << 59 << 54 << QString();
+    QTest::newRow("fewer than four bytes") << 3 << 250 << QList<QByteArray>{bytes("0103")}
+                                           << QList<int>{int(O::Incomplete)} << false << 2 << -1 << QString();
+    const QByteArray short_block = read_reply(48);
+    QTest::newRow("wrong count kept, repetition fails the CRC")
+        << 3 << 250 << QList<QByteArray>{short_block, short_block}
+        << QList<int>{int(O::CountMismatch), int(O::CrcFailed)} << true << 0 << -1 << QString();
+    QByteArray bad = block;
+    bad[bad.size() - 1] = char(bad.at(bad.size() - 1) ^ 1);
+    QTest::newRow("bad CRC") << 3 << 250 << QList<QByteArray>{bad} << QList<int>{int(O::CrcFailed)} << true << 0
+                             << -1 << QString();
+    QTest::newRow("exception to a write") << 16 << 500 << QList<QByteArray>{bytes("019002CDC1")}
+                                          << QList<int>{int(O::Exception)} << true << 0 << -1
+                                          << QStringLiteral("Errore: Rx CMD:16(16) Errore:2");
+    QTest::newRow("exception code 0 goes on waiting")
+        << 16 << 500 << QList<QByteArray>{with_crc(bytes("019000"))} << QList<int>{int(O::Exception)} << false << 0
+        << -1 << QStringLiteral("Errore: Rx CMD:16(16) Errore:0");
+    QTest::newRow("exception to a read is not recognised")
+        << 3 << 9500 << QList<QByteArray>{with_crc(bytes("018302"))} << QList<int>{int(O::Incomplete)} << false << 5
+        << -1 << QString();
+    QTest::newRow("another slave") << 3 << 250 << QList<QByteArray>{with_crc(bytes("0203020000"))}
+                                   << QList<int>{int(O::Dropped)} << false << 0 << -1 << QString();
+    QTest::newRow("link check takes any count") << 3 << 9600 << QList<QByteArray>{read_reply(4)}
+                                                << QList<int>{int(O::Accepted)} << true << 9 << -1 << QString();
+    QTest::newRow("register not read by the program") << 3 << 700 << QList<QByteArray>{read_reply(2)}
+                                                      << QList<int>{int(O::Refused)} << false << 7 << -1 << QString();
+    const QByteArray ack = with_crc(bytes("011001F40003"));
+    QTest::newRow("write acknowledged") << 16 << 500 << QList<QByteArray>{ack} << QList<int>{int(O::Accepted)} << true
+                                        << 8 << -1 << QString();
+    QTest::newRow("write acknowledgement split")
+        << 16 << 500 << QList<QByteArray>{ack.left(4), ack.mid(4)}
+        << QList<int>{int(O::Incomplete), int(O::Accepted)} << true << 8 << -1 << QString();
+    QTest::newRow("acknowledgement of another register")
+        << 16 << 500 << QList<QByteArray>{with_crc(bytes("01 10 02 58 00 0C"))}
+        << QList<int>{int(O::Refused)} << false << 0 << -1 << QString();
+    QTest::newRow("late acknowledgement while a read is pending")
+        << 3 << 250 << QList<QByteArray>{ack} << QList<int>{int(O::Refused)} << false << 0 << -1 << QString();
+    QTest::newRow("decoder refuses") << 3 << 200 << QList<QByteArray>{read_reply(24, 0)}
+                                     << QList<int>{int(O::Refused)} << false << 0 << 24 << QString();
+}
+
+void TestModbus::replies() {
+    QFETCH(int, function);
+    QFETCH(int, reg);
+    QFETCH(QList<QByteArray>, bursts);
+    QFETCH(QList<int>, outcomes);
+    QFETCH(bool, accepted);
+    QFETCH(int, left);
+    QFETCH(int, decoded);
+    QFETCH(QString, logged);
+
+    Identification ident;
+    ident.apply_identification(0x0714, 1); // variant 07 release 20
+    LinkState state;
+    ReplyHandler handler(state, ident);
+    int decoded_bytes = -1;
+    handler.set_decoder(250, [&](const QByteArray& d) { decoded_bytes = int(d.size()); return true; });
+    // The recipe header decoder refuses an empty name.
+    handler.set_decoder(200, [&](const QByteArray& d) { decoded_bytes = int(d.size()); return d.at(2) != 0; });
+    const QByteArray frame = function == 3 ? read_frame(uint16_t(reg), 1) : write_frame(uint16_t(reg), 3, {});
+    const uint64_t seq = state.publish(frame, uint16_t(function), uint16_t(reg));
+    const QString log_before = log_text();
+
+    for (int i = 0; i < bursts.size(); ++i) {
+        state.rx.append(bursts[i]);
+        QCOMPARE(int(handler.handle()), outcomes.value(i));
+    }
+    QCOMPARE(state.accepted(seq), accepted);
+    QCOMPARE(int(state.rx.size()), left);
+    QCOMPARE(decoded_bytes, decoded);
+    const QString added = log_text().mid(log_before.size());
+    if (logged.isEmpty()) {
+        QVERIFY2(added.isEmpty(), qPrintable(added));
+    } else {
+        QVERIFY2(added.trimmed().endsWith(QStringLiteral(" - ") + logged), qPrintable(added));
+        QCOMPARE(added.count(u'\n'), 1);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestModbus)
+#include "test_modbus.moc"

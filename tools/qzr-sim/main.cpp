@@ -1,0 +1,406 @@
+// qzr-sim: a QZR4850 on a pseudo-terminal, Modbus RTU slave 1 at a paced 115200 8N1.
+
+#include "sim_data.h"
+#include "sim_instrument.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/prctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace qzrsim;
+
+constexpr uint8_t kAddress = 1;
+constexpr long kByteNs = 86806;          // 10 bits at 115200 baud
+constexpr int kIdlePollMs = 200;
+constexpr int kPartialFrameMs = 20;      // a frame that stays incomplete this long is noise
+
+volatile sig_atomic_t g_stop = 0;
+volatile sig_atomic_t g_dump = 0;
+volatile sig_atomic_t g_toggle_silence = 0;
+
+void on_signal(int sig) {
+    if (sig == SIGUSR1) g_dump = 1;
+    else if (sig == SIGUSR2) g_toggle_silence = 1;
+    else g_stop = 1;
+}
+
+uint16_t crc16(const QByteArray& b) {
+    uint16_t crc = 0xFFFF;
+    for (char c : b) {
+        crc ^= uint8_t(c);
+        for (int i = 0; i < 8; ++i) crc = (crc & 1) ? uint16_t((crc >> 1) ^ 0xA001) : uint16_t(crc >> 1);
+    }
+    return crc;
+}
+void append_crc(QByteArray& b) {
+    const uint16_t crc = crc16(b);
+    b.append(char(crc & 0xFF));
+    b.append(char(crc >> 8));
+}
+bool crc_ok(const QByteArray& b) {
+    if (b.size() < 4) return false;
+    const uint16_t crc = crc16(b.left(b.size() - 2));
+    return uint8_t(b.at(b.size() - 2)) == (crc & 0xFF) && uint8_t(b.at(b.size() - 1)) == (crc >> 8);
+}
+
+QString hex(const QByteArray& b) { return QString::fromLatin1(b.toHex(' ').toUpper()); }
+
+int64_t now_ns() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+void sleep_until(int64_t t) {
+    timespec ts{time_t(t / 1000000000), long(t % 1000000000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR && !g_stop) {
+    }
+}
+
+enum class FaultKind { Drop, BadCrc, Split, OtherSlave, Exception, Late };
+
+struct Fault {
+    FaultKind kind;
+    int every; // every Nth request, or
+    int only;  // only the Nth request
+    int arg;
+};
+
+// KIND:N[:ARG] (every Nth request) or KIND@N[:ARG] (the Nth request only).
+bool parse_fault(QString text, Fault& f) {
+    const bool once = text.contains(u'@');
+    text.replace(u'@', u':');
+    const QStringList parts = text.split(u':');
+    if (parts.size() < 2 || parts.size() > 3) return false;
+    static const QList<std::pair<QString, std::pair<FaultKind, int>>> kinds = {
+        {"drop", {FaultKind::Drop, 0}},          {"bad-crc", {FaultKind::BadCrc, 0}},
+        {"split", {FaultKind::Split, 10}},       {"other-slave", {FaultKind::OtherSlave, 2}},
+        {"exception", {FaultKind::Exception, 4}}, {"late", {FaultKind::Late, 4000}}};
+    bool ok = false;
+    for (const auto& [name, kind] : kinds) {
+        if (name != parts[0]) continue;
+        f.kind = kind.first;
+        f.arg = kind.second;
+        ok = true;
+    }
+    if (!ok) return false;
+    const int n = parts[1].toInt(&ok);
+    if (!ok || n < 1) return false;
+    f.every = once ? 0 : n;
+    f.only = once ? n : 0;
+    if (parts.size() == 3) f.arg = parts[2].toInt(&ok);
+    return ok;
+}
+
+class Line {
+public:
+    Line(int fd, bool paced, bool verbose) : fd_(fd), paced_(paced), verbose_(verbose) {}
+
+    // Writes `bytes` a byte every 86.8 µs from `start` (the earliest instant the line is free).
+    void send(const QByteArray& bytes, int64_t start) {
+        int64_t t = std::max(start, now_ns());
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            if (paced_) sleep_until(t);
+            write_all(bytes.constData() + i, 1);
+            t += kByteNs;
+        }
+        if (paced_) sleep_until(t);
+    }
+    // Throws away what arrived meanwhile.
+    void drain() {
+        char buf[256];
+        while (::read(fd_, buf, sizeof buf) > 0) {
+        }
+    }
+    bool paced() const { return paced_; }
+    bool verbose() const { return verbose_; }
+
+private:
+    void write_all(const char* p, qsizetype n) {
+        while (n > 0) {
+            const ssize_t w = ::write(fd_, p, size_t(n));
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                if (errno == EAGAIN) {
+                    pollfd pfd{fd_, POLLOUT, 0};
+                    poll(&pfd, 1, 10);
+                    continue;
+                }
+                return;
+            }
+            p += w;
+            n -= w;
+        }
+    }
+    int fd_;
+    bool paced_;
+    bool verbose_;
+};
+
+class Slave {
+public:
+    Slave(SimInstrument& sim, Line& line, QList<Fault> faults, bool silent)
+        : sim_(sim), line_(line), faults_(std::move(faults)), silent_(silent) {}
+
+    void toggle_silence() {
+        silent_ = !silent_;
+        std::fprintf(stderr, "qzr-sim: %s\n", silent_ ? "silent" : "answering");
+    }
+
+    // Takes the received bytes; answers every complete frame.
+    void receive(const QByteArray& bytes) {
+        if (!bytes.isEmpty()) {
+            if (buf_.isEmpty()) first_byte_ns_ = now_ns();
+            buf_.append(bytes);
+            last_byte_ns_ = now_ns();
+        }
+        while (take_frame()) {
+        }
+    }
+    bool partial() const { return !buf_.isEmpty(); }
+    void drop_stale_partial() {
+        if (!buf_.isEmpty() && now_ns() - last_byte_ns_ > int64_t(kPartialFrameMs) * 1000000) {
+            log("noise", buf_);
+            buf_.clear();
+        }
+    }
+
+private:
+    // Frame length from the function code: function 3 is 8 bytes, function 16 9 + byte count.
+    qsizetype frame_length() const {
+        if (buf_.size() < 2) return 0;
+        const uint8_t function = uint8_t(buf_.at(1));
+        if (function == 3) return 8;
+        if (function == 16) return buf_.size() < 7 ? 0 : 9 + uint8_t(buf_.at(6));
+        return -1;
+    }
+
+    bool take_frame() {
+        const qsizetype len = frame_length();
+        if (len < 0) {
+            // Not a function this slave knows: answered once the line is quiet, if well formed.
+            if (now_ns() - last_byte_ns_ < int64_t(kPartialFrameMs) * 1000000 / 4) return false;
+            const QByteArray frame = buf_;
+            buf_.clear();
+            if (crc_ok(frame) && uint8_t(frame.at(0)) == kAddress) answer(frame);
+            else log("noise", frame);
+            return false;
+        }
+        if (len == 0 || buf_.size() < len) return false;
+        const QByteArray frame = buf_.left(len);
+        const int64_t arrival = first_byte_ns_;
+        buf_.remove(0, len);
+        first_byte_ns_ = now_ns();
+        if (!crc_ok(frame)) {
+            // Out of step with the line: start afresh.
+            log("bad crc", frame + buf_);
+            buf_.clear();
+            return false;
+        }
+        if (uint8_t(frame.at(0)) != kAddress) return true;
+        // The reply cannot start before the request's last byte is in, at line speed.
+        answer(frame, arrival + (line_.paced() ? len * kByteNs : 0));
+        return true;
+    }
+
+    bool due(FaultKind kind, int& arg) const {
+        for (const Fault& f : faults_)
+            if (f.kind == kind && (f.every ? count_ % f.every == 0 : count_ == f.only)) {
+                arg = f.arg;
+                return true;
+            }
+        return false;
+    }
+
+    void answer(const QByteArray& request, int64_t not_before = 0) {
+        ++count_;
+        log("rx", request);
+        if (silent_) return;
+        int arg = 0;
+        if (due(FaultKind::Drop, arg)) {
+            log("dropped", {});
+            return;
+        }
+        const uint8_t function = uint8_t(request.at(1));
+        QByteArray reply;
+        reply.append(char(kAddress));
+        if (due(FaultKind::Exception, arg)) {
+            reply.append(char(function | 0x80));
+            reply.append(char(arg));
+        } else {
+            reply.append(sim_.handle(function, request.mid(2, request.size() - 4)));
+        }
+        if (due(FaultKind::OtherSlave, arg)) reply[0] = char(arg);
+        append_crc(reply);
+        if (due(FaultKind::BadCrc, arg)) reply[reply.size() - 1] = char(reply.at(reply.size() - 1) ^ 0x5A);
+        const bool late = due(FaultKind::Late, arg);
+        if (late) not_before = std::max(not_before, now_ns()) + int64_t(arg) * 1000000;
+        log("tx", reply);
+        if (due(FaultKind::Split, arg)) {
+            const qsizetype half = reply.size() / 2;
+            line_.send(reply.left(half), not_before);
+            line_.send(reply.mid(half), now_ns() + int64_t(arg) * 1000000);
+        } else {
+            line_.send(reply, not_before);
+        }
+        if (late) {
+            // Busy meanwhile: the repetitions that came in the delay were not heard.
+            line_.drain();
+            buf_.clear();
+        }
+    }
+
+    void log(const char* what, const QByteArray& bytes) const {
+        if (!line_.verbose()) return;
+        std::fprintf(stderr, "qzr-sim: %s %s\n", what, qPrintable(hex(bytes)));
+    }
+
+    SimInstrument& sim_;
+    Line& line_;
+    QList<Fault> faults_;
+    bool silent_;
+    QByteArray buf_;
+    int64_t first_byte_ns_ = 0;
+    int64_t last_byte_ns_ = 0;
+    long count_ = 0; // well-formed requests to this slave
+};
+
+bool dump(const QString& path, const SimInstrument& sim) {
+    if (path.isEmpty()) return true;
+    QString error;
+    if (dump_json(path, sim, error)) return true;
+    std::fprintf(stderr, "qzr-sim: cannot write %s: %s\n", qPrintable(path), qPrintable(error));
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("qzr-sim"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Simulated QZR4850 instrument: Modbus RTU slave 1 on a pseudo-terminal.\n"
+        "Prints the device path on the first line of standard output.\n"
+        "Signals: SIGUSR1 dumps now, SIGUSR2 toggles silence, SIGINT/SIGTERM dump and quit."));
+    parser.addHelpOption();
+    const QCommandLineOption variant("variant", "Product variant number (7, 15, ...).", "n", "7");
+    const QCommandLineOption release("release", "Firmware release x 10 (20 = 2.0).", "n", "20");
+    const QCommandLineOption decimals("decimals", "Weight decimals (register 1101).", "n", "2");
+    const QCommandLineOption capacity("recipe-capacity", "Recipes kept: 1000 or 100.", "n", "1000");
+    const QCommandLineOption load("load", "Preload the memory from a JSON file.", "file");
+    const QCommandLineOption dump_to("dump", "Dump the memory to a JSON file on SIGUSR1 and at exit.", "file");
+    const QCommandLineOption link("link", "Make a symbolic link to the device at this path.", "path");
+    const QCommandLineOption no_pacing("no-pacing", "Send replies at once instead of at 86.8 us a byte.");
+    const QCommandLineOption fault("fault",
+        "Fault on every Nth request (kind:N) or on the Nth only (kind@N): drop, bad-crc, split[:gap ms], "
+        "other-slave[:address], exception[:code], late[:delay ms]. May be repeated.", "kind:N[:arg]");
+    const QCommandLineOption silent("silent", "Start without answering (SIGUSR2 toggles).");
+    const QCommandLineOption verbose("verbose", "Log every frame on standard error.");
+    parser.addOptions({variant, release, decimals, capacity, load, dump_to, link, no_pacing, fault, silent, verbose});
+    parser.process(app);
+
+    SimInstrument sim;
+    if (parser.isSet(load)) {
+        QString error;
+        if (!load_json(parser.value(load), sim, error)) {
+            std::fprintf(stderr, "qzr-sim: cannot load %s: %s\n", qPrintable(parser.value(load)), qPrintable(error));
+            return 2;
+        }
+    }
+    auto number = [&](const QCommandLineOption& o, int& out) {
+        if (!parser.isSet(o) && parser.isSet(load)) return true;
+        bool ok = false;
+        out = parser.value(o).toInt(&ok);
+        if (!ok) std::fprintf(stderr, "qzr-sim: --%s needs a number\n", qPrintable(o.names().first()));
+        return ok;
+    };
+    if (!number(variant, sim.variant) || !number(release, sim.release) || !number(decimals, sim.decimals) ||
+        !number(capacity, sim.recipe_capacity))
+        return 2;
+    QList<Fault> faults;
+    for (const QString& f : parser.values(fault)) {
+        Fault parsed{};
+        if (!parse_fault(f, parsed)) {
+            std::fprintf(stderr, "qzr-sim: bad --fault %s\n", qPrintable(f));
+            return 2;
+        }
+        faults.append(parsed);
+    }
+
+    int master = -1, slave = -1;
+    char name[256] = {};
+    termios raw{};
+    cfmakeraw(&raw);
+    cfsetspeed(&raw, B115200);
+    if (openpty(&master, &slave, name, &raw, nullptr) != 0) {
+        std::perror("qzr-sim: openpty");
+        return 1;
+    }
+    // The slave end stays open here so the line survives the program closing and reopening it.
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
+
+    const QString link_path = parser.value(link);
+    if (!link_path.isEmpty()) {
+        const QByteArray lp = QFile::encodeName(link_path);
+        ::unlink(lp.constData());
+        if (::symlink(name, lp.constData()) != 0) {
+            std::perror("qzr-sim: symlink");
+            return 1;
+        }
+    }
+    std::printf("%s\n", name);
+    std::fflush(stdout);
+
+    struct sigaction sa{};
+    sa.sa_handler = on_signal;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2}) sigaction(sig, &sa, nullptr);
+
+    Line line(master, !parser.isSet(no_pacing), parser.isSet(verbose));
+    Slave modbus(sim, line, faults, parser.isSet(silent));
+    const QString dump_path = parser.value(dump_to);
+    char buf[512];
+    while (!g_stop) {
+        if (g_dump) {
+            g_dump = 0;
+            dump(dump_path, sim);
+        }
+        if (g_toggle_silence) {
+            g_toggle_silence = 0;
+            modbus.toggle_silence();
+        }
+        pollfd pfd{master, POLLIN, 0};
+        const int ready = poll(&pfd, 1, modbus.partial() ? kPartialFrameMs / 4 : kIdlePollMs);
+        if (ready < 0) continue; // a signal
+        if (ready == 0 || !(pfd.revents & POLLIN)) {
+            // POLLHUP without data: nobody has the line open; look again later.
+            if (pfd.revents & POLLHUP) usleep(20000);
+            modbus.receive({});
+            modbus.drop_stale_partial();
+            continue;
+        }
+        const ssize_t n = ::read(master, buf, sizeof buf);
+        if (n > 0) modbus.receive(QByteArray(buf, n));
+        else if (n < 0 && errno != EAGAIN && errno != EINTR && errno != EIO) break;
+        else if (n < 0 && errno == EIO) usleep(20000);
+    }
+    const bool dumped = dump(dump_path, sim);
+    if (!link_path.isEmpty()) ::unlink(QFile::encodeName(link_path).constData());
+    close(slave);
+    close(master);
+    return dumped ? 0 : 1;
+}

@@ -1,9 +1,11 @@
 #pragma once
-// A Front for tests: remembers every message and question, answers questions with `answer`.
+// A Front for tests: records every message, question and file dialog, answers questions from a
+// queue (then with `answer`) and file dialogs with the names set beforehand.
 
 #include "front.h"
 
 #include <QCoreApplication>
+#include <QList>
 #include <QStringList>
 
 namespace mixora {
@@ -12,19 +14,36 @@ class RecordingFront : public Front {
 public:
     QStringList messages;
     QStringList questions;
-    bool answer = true;
+    QList<bool> answers; // taken first
+    bool answer = true;  // when the queue is empty
+    QString open_file, save_file, new_file;
+    QStringList dialogs; // the folder each file dialog started in
     int busy_on = 0;
+    int events_processed = 0;
 
-    void message(const QString& text) override { messages.append(text); }
+    void message(const QString& text) override { messages << text; }
     bool ask(const QString& text, int) override {
-        questions.append(text);
-        return answer;
+        questions << text;
+        return answers.isEmpty() ? answer : answers.takeFirst();
     }
     void progress(int, bool) override {}
     void busy(bool on) override { busy_on += on ? 1 : 0; }
-    void processEvents() override { QCoreApplication::processEvents(); }
-    QString choose_open_file(const QString&) override { return {}; }
-    QString choose_save_file(const QString&) override { return {}; }
+    void processEvents() override {
+        ++events_processed;
+        QCoreApplication::processEvents();
+    }
+    QString choose_open_file(const QString& folder) override {
+        dialogs << folder;
+        return open_file;
+    }
+    QString choose_save_file(const QString& folder) override {
+        dialogs << folder;
+        return save_file;
+    }
+    QString choose_new_file(const QString& folder) override {
+        dialogs << folder;
+        return new_file;
+    }
 };
 
 } // namespace mixora

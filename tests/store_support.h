@@ -3,6 +3,7 @@
 // working copies and small direct SQLite helpers that check files independently of the stores.
 
 #include "front.h"
+#include "recording_front.h"
 #include "paths.h"
 #include "workspace.h"
 
@@ -14,38 +15,7 @@
 
 namespace mixora::testing {
 
-// Answers questions from a queue (yes when it runs out) and records everything it is shown.
-class RecordingFront : public Front {
-public:
-    QStringList messages;
-    QStringList questions;
-    QList<bool> answers;
-    QString open_file, save_file, new_file;
-    QStringList dialogs; // folder each dialog started in
-    int events_processed = 0;
-
-    void message(const QString& text) override { messages << text; }
-    bool ask(const QString& text, int kind) override {
-        questions << text;
-        Q_UNUSED(kind);
-        return answers.isEmpty() ? true : answers.takeFirst();
-    }
-    void progress(int, bool) override {}
-    void busy(bool) override {}
-    void processEvents() override { ++events_processed; }
-    QString choose_open_file(const QString& folder) override {
-        dialogs << folder;
-        return open_file;
-    }
-    QString choose_save_file(const QString& folder) override {
-        dialogs << folder;
-        return save_file;
-    }
-    QString choose_new_file(const QString& folder) override {
-        dialogs << folder;
-        return new_file;
-    }
-};
+using mixora::RecordingFront;
 
 // The working copy as it is after identifying an instrument of this variant and release.
 inline void identify(Workspace& ws, const QString& variant, int release) {

@@ -3,6 +3,7 @@
 #include "about_box.h"
 #include "database.h"
 #include "file_commands.h"
+#include "instrument_link.h"
 #include "parameter_pages.h"
 #include "recipe_list_editing.h"
 #include "application.h"
@@ -58,7 +59,8 @@ QString ask_file_name(QWidget* owner, const QString& title, const QString& folde
 } // namespace
 
 TForm1::TForm1(Workspace& workspace, QWidget* parent)
-    : QMainWindow(parent), ws(workspace), db(std::make_unique<Database>(this)) {
+    : QMainWindow(parent), ws(workspace), db(std::make_unique<Database>(this)),
+      link(std::make_unique<InstrumentLink>(workspace, *this)) {
     setObjectName(QStringLiteral("Form1"));
     build_controls();
     build_menus();
@@ -283,6 +285,11 @@ void TForm1::connect_commands() {
     connect(SG2, &StringGridView::cell_double_clicked, this,
             [this] { open_recipe_editor(ws.current_recipe); }); // SG2DblClick
     connect(parameter_pages, &ParameterPageView::value_committed, this, &TForm1::value_committed);
+
+    link->set_refill_input_lists([this] { refill_input_lists(); });
+    connect(link.get(), &InstrumentLink::ports_changed, this, [this] { set_port_menu(link->ports()); });
+    connect(link.get(), &InstrumentLink::checked_port_changed, this, &TForm1::check_port);
+    connect(port_group_, &QActionGroup::triggered, this, [this](QAction* item) { link->choose_port(item->text()); });
 }
 
 void TForm1::value_committed(int n) {

@@ -21,6 +21,7 @@ class QToolButton;
 namespace mixora {
 
 class Database;
+class InstrumentLink;
 class ParameterPageView;
 class RecipeListBox;
 class StringGridView;
@@ -46,7 +47,8 @@ public:
 
     Workspace& ws;
     Fdati fdati;
-    std::unique_ptr<Database> db; // the data-set file in use
+    std::unique_ptr<Database> db;         // the data-set file in use
+    std::unique_ptr<InstrumentLink> link; // the instrument on its serial port
 
     // Controls, by their names in the data model.
     QTabWidget* Pager = nullptr;

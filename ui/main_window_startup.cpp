@@ -4,6 +4,7 @@
 #include "database.h"
 #include "event_log.h"
 #include "file_commands.h"
+#include "instrument_link.h"
 #include "parameter_pages.h"
 #include "formats.h"
 #include "grid_view.h"
@@ -59,25 +60,14 @@ void TForm1::loadfile() {
         const QScreen* screen = QGuiApplication::primaryScreen();
         fdati = default_settings(screen ? screen->size() : QSize(1024, 768));
     }
-    if (fdati.porta == QLatin1String("0")) {
-        check_port(QStringLiteral("NO"));
-        return;
-    }
-#ifdef Q_OS_WIN
-    const QString caption = QStringLiteral("COM") + fdati.porta;
-#else
-    const QString caption = fdati.porta;
-#endif
-    check_port(caption);
-    if (checked_port() != caption) {
-        // The saved port is no longer present.
-        check_port(QStringLiteral("NO"));
-        fdati.porta = QStringLiteral("0");
-    }
+    // A saved port that is no longer present leaves "NO" checked and the setting at "0".
+    fdati.porta = link->check_saved_port(fdati.porta);
+    check_port(link->checked_port());
 }
 
 void TForm1::savefile() {
-    fdati.filename = ws.filename; // the file commands keep it current
+    fdati.porta = link->port_setting(); // the last port set up, not changed by "NO"
+    fdati.filename = ws.filename;       // the file commands keep it current
     const QRect frame = frameGeometry();
     fdati.top = QString::number(frame.top());
     fdati.left = QString::number(frame.left());
@@ -127,6 +117,7 @@ void TForm1::first_show_steps() {
 
 void TForm1::first_show_remaining_steps() {
     if (closing_) return;
+    link->set_window_visible(true);
     probe();
     ws.lists.rebuild_input_functions();
     refill_input_lists();
@@ -157,11 +148,14 @@ void TForm1::start_updater() {
     if (QFileInfo::exists(updater)) QProcess::startDetached(updater, {argument}, program_folder());
 }
 
-void TForm1::cercacom() {}
-void TForm1::impostacom() {}
-void TForm1::start_supervision_thread() {}
-void TForm1::stop_link() {}
-void TForm1::probe() {}
+void TForm1::cercacom() {
+    link->cercacom();
+    set_port_menu(link->ports());
+}
+void TForm1::impostacom() { link->impostacom(); }
+void TForm1::start_supervision_thread() { link->start_thread(); }
+void TForm1::stop_link() { link->shutdown(); }
+void TForm1::probe() { link->probe(); }
 void TForm1::refill_input_lists() { mixora::refill_input_lists(*db, ws); }
 void TForm1::open_data_set() { carica_database(*db, ws); }
 

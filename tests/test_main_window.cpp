@@ -4,6 +4,7 @@
 #include "database.h"
 #include "parameter_store.h"
 #include "schema.h"
+#include "sim_process.h"
 #include "parameter_page_view.h"
 #include "event_log.h"
 #include "grid_view.h"
@@ -64,6 +65,7 @@ private slots:
     void column_widths_kept();
     void sigterm_is_a_close_request();
     void parameter_edit_marks_the_control();
+    void instrument_in_the_window();
 
 private:
     void write_file(const QString& name, const QByteArray& bytes) {
@@ -407,6 +409,44 @@ void TestMainWindow::parameter_edit_marks_the_control() {
     QTRY_COMPARE(ws.parameters.control(10).mark, 0);
     QCOMPARE(edit->palette().color(QPalette::Base), QColor(Qt::white));
     form.close();
+}
+
+void TestMainWindow::instrument_in_the_window() {
+    SimProcess sim;
+    const QString device = sim.start({"--variant", "7", "--release", "12", "--recipe-capacity", "100"});
+    QVERIFY(!device.isEmpty());
+    qputenv("MIXORA_PORTS", device.toLocal8Bit());
+    write_file("Mixora.dat", (device + "\r\n" + dir->filePath("Mixora.db") + "\r\n10\r\n20\r\n700\r\n500\r\nItaliano\r\n")
+                                 .toLocal8Bit());
+    ModalWatcher watcher;
+    {
+        Workspace ws;
+        TForm1 form(ws);
+        QCOMPARE(form.checked_port(), device);
+        QStringList ports;
+        for (QAction* a : form.Porta1->actions()) ports << a->text();
+        QVERIFY(ports.contains(device));
+        QCOMPARE(ports.last(), QString("NO"));
+        form.show();
+        QTRY_COMPARE_WITH_TIMEOUT(form.windowTitle(), QString("Mixora Ver.%1 - QZR4850 Pr.07 Rel.1.2").arg(MIXORA_VERSION),
+                                  10000);
+        QCOMPARE(form.SG1->model()->columnCount(), 17);
+        QVERIFY(!form.Pager->isTabVisible(3));
+        QVERIFY(form.parameter_pages->cell(17)->isVisibleTo(form.Page3));
+        QVERIFY(!form.parameter_pages->cell(40)->isVisibleTo(form.Page3));
+        QCOMPARE(ws.ident.recipe_capacity, 100);
+        // The next link check makes the instrument ready and enables the buttons.
+        QTRY_VERIFY_WITH_TIMEOUT(form.btRead->isEnabled() && form.BtWrite->isEnabled(), 6000);
+        // Choosing "NO" closes the port and disables them at once.
+        for (QAction* a : form.Porta1->actions())
+            if (a->text() == "NO") a->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!form.btRead->isEnabled() && !form.BtWrite->isEnabled(), 3000);
+        QVERIFY(form.close());
+    }
+    qunsetenv("MIXORA_PORTS");
+    // "NO" does not change the setting: the last port set up is kept.
+    QVERIFY(read_file("Mixora.dat").startsWith((device + "\r\n").toLocal8Bit()));
+    QVERIFY(watcher.texts.isEmpty());
 }
 
 QTEST_MAIN(TestMainWindow)

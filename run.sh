@@ -21,7 +21,7 @@ if [ "${1:-}" != "--no-sim" ] && [ -x build/qzr-sim ]; then
     sim_pid=$!
     for _ in $(seq 1 50); do [ -e "$link" ] && break; sleep 0.1; done
     export MIXORA_PORTS="$link${MIXORA_PORTS:+:$MIXORA_PORTS}"
-    echo "qzr-sim is the instrument on $link (choose it in the Porta menu)"
+    echo "qzr-sim is the instrument on $link (in the Porta menu; a first start connects to it)"
 fi
 cleanup() { [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true; }
 trap cleanup EXIT

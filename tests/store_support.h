@@ -2,6 +2,7 @@
 // Shared by the data-set tests, the save helper and the benchmark: a recording Front, sample
 // working copies and small direct SQLite helpers that check files independently of the stores.
 
+#include "database.h"
 #include "front.h"
 #include "recording_front.h"
 #include "paths.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <memory>
 #include <sqlite3.h>
 
 namespace mixora::testing {
@@ -143,5 +145,27 @@ inline void fill_sample(Workspace& ws, int activities, int recipes, int steps, c
             ws.parameters.set_text(p, QStringLiteral("%1.5").arg(p));
     }
 }
+
+// A fresh temporary folder holding the logs and data.db, the working copy of an identified "07"
+// release 20 instrument, a recording Front and the database state. Test classes inherit it and
+// call reset_fixture() from init().
+struct StoreFixture {
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<Workspace> ws_;
+    RecordingFront front_;
+    std::unique_ptr<Database> db_;
+
+    bool reset_fixture() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        if (!dir_->isValid()) return false;
+        set_program_folder(dir_->path());
+        ws_ = std::make_unique<Workspace>();
+        identify(*ws_, "07", 20);
+        ws_->filename = dir_->filePath(QStringLiteral("data.db"));
+        front_ = RecordingFront();
+        db_ = std::make_unique<Database>(&front_);
+        return true;
+    }
+};
 
 } // namespace mixora::testing

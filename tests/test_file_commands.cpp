@@ -17,7 +17,7 @@
 using namespace mixora;
 using namespace mixora::testing;
 
-class TestFileCommands : public QObject {
+class TestFileCommands : public QObject, private StoreFixture {
     Q_OBJECT
 private slots:
     void init();
@@ -56,21 +56,10 @@ private:
         ws_->activities_modified = ws_->recipes_modified = ws_->parameters_modified = on;
     }
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<Workspace> ws_;
-    RecordingFront front_;
-    std::unique_ptr<Database> db_;
 };
 
 void TestFileCommands::init() {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    set_program_folder(dir_->path());
-    ws_ = std::make_unique<Workspace>();
-    identify(*ws_, "07", 20);
-    ws_->filename = path("data.db");
-    front_ = RecordingFront();
-    db_ = std::make_unique<Database>(&front_);
+    QVERIFY(reset_fixture());
 }
 
 void TestFileCommands::write_data_set(int activities, int recipes, int steps, const QString& tag) {

@@ -15,7 +15,7 @@
 using namespace mixora;
 using namespace mixora::testing;
 
-class TestPages : public QObject {
+class TestPages : public QObject, private StoreFixture {
     Q_OBJECT
 private slots:
     void init();
@@ -54,21 +54,10 @@ private:
         return out;
     }
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<Workspace> ws_;
-    RecordingFront front_;
-    std::unique_ptr<Database> db_;
 };
 
 void TestPages::init() {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    set_program_folder(dir_->path());
-    ws_ = std::make_unique<Workspace>();
-    identify(*ws_, "07", 20);
-    ws_->filename = dir_->filePath("data.db");
-    front_ = RecordingFront();
-    db_ = std::make_unique<Database>(&front_);
+    QVERIFY(reset_fixture());
 }
 
 void TestPages::make_recipes(int recipes) {

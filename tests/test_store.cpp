@@ -20,7 +20,7 @@
 using namespace mixora;
 using namespace mixora::testing;
 
-class TestStore : public QObject {
+class TestStore : public QObject, private StoreFixture {
     Q_OBJECT
 private slots:
     void init();
@@ -80,21 +80,10 @@ private:
     // A table with the first `columns` columns of the current layout.
     void create_old_table(const QString& table, int columns);
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<Workspace> ws_;
-    RecordingFront front_;
-    std::unique_ptr<Database> db_;
 };
 
 void TestStore::init() {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    set_program_folder(dir_->path());
-    ws_ = std::make_unique<Workspace>();
-    identify(*ws_, "07", 20);
-    ws_->filename = path(QStringLiteral("data.db"));
-    front_ = RecordingFront();
-    db_ = std::make_unique<Database>(&front_);
+    QVERIFY(reset_fixture());
     db_->replace_reading_connection(ws_->filename);
 }
 

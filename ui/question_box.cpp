@@ -48,7 +48,7 @@ TFbox::TFbox(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSiz
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(true);
     setAutoFillBackground(true);
-    setStyleSheet(QStringLiteral("TFbox { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
+    setStyleSheet(QStringLiteral("#Fbox { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
                                  "stop:0 #99b4d1, stop:1 #b9d1ea); }"));
     resize(344, kHeight);
     lbquery = new GradientLabel(this);

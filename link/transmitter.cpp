@@ -31,17 +31,20 @@ void TThgestioneseriale::run() {
 
         hooks_.write(req.frame);
 
-        bool replaced = false;
+        // The outcome is taken under the lock: once the lock is released the caller may already
+        // have cleared this acceptance and published its next request.
+        bool replaced = false, accepted = false;
         {
             std::unique_lock lock(state_.mutex);
             const auto deadline = clock::now() + std::chrono::milliseconds(state_.timing.attempt_ms);
             state_.wake.wait_until(lock, deadline, [&] {
                 replaced = state_.request_locked().seq != req.seq;
-                return state_.stopping() || state_.accepted(req.seq) || replaced;
+                accepted = state_.accepted(req.seq);
+                return state_.stopping() || accepted || replaced;
             });
         }
         if (state_.stopping()) break;
-        if (state_.accepted(req.seq)) {
+        if (accepted) {
             state_.finish(req.seq);
             state_.retries_left = state_.timing.retries();
             set_busy(false);

@@ -54,6 +54,7 @@ private slots:
     void identification_data();
     void identification();
     void repetition_logged();
+    void back_to_back_transactions();
     void exhaustion_data();
     void exhaustion();
     void line_faults_data();
@@ -229,7 +230,7 @@ void TestLink::identification() {
     // A second identification on a ready instrument does not rebuild the lists.
     QVERIFY(link_->probe());
     QCOMPARE(refills, 1);
-    QCOMPARE(log_count(QStringLiteral("Errore")), 0);
+    QVERIFY2(log_count(QStringLiteral("Errore")) == 0, qPrintable(log_text()));
     QVERIFY(front_->messages.isEmpty());
 }
 
@@ -336,6 +337,20 @@ void TestLink::line_faults() {
     }
     QCOMPARE(errors, logged);
     QVERIFY(front_->messages.isEmpty());
+}
+
+void TestLink::back_to_back_transactions() {
+    // One request follows the acceptance of the last at once: no repetition may be logged for a
+    // request that was answered, however the two threads interleave.
+    QVERIFY(connect_sim({"--no-pacing"}));
+    link_->stop_link_check();
+    link_->modbus().set_tx_registers({0, 1, 20});
+    for (int i = 0; i < 400; ++i) {
+        const bool read = i % 2 == 0;
+        QVERIFY(read ? link_->ModbusTransaction(kReadHolding, kLinkCheckRegister, 1)
+                     : link_->ModbusTransaction(16, 500, 3));
+    }
+    QVERIFY2(log_count(QStringLiteral("Errore")) == 0, qPrintable(log_text()));
 }
 
 void TestLink::late_reply_after_caller_gave_up() {
@@ -587,12 +602,15 @@ void TestLink::port_menu_setting() {
     QCOMPARE(link_->porta(), QStringLiteral("0"));
     QVERIFY(!link_->port_open());
     QCOMPARE(link_->port_setting(), link_path_);
+    // One link check by hand, and no further ticks whose requests would add repetitions of their own.
+    link_->stop_link_check();
     link_->link_check(); // the identification code is kept: the check fails on the closed port
     QVERIFY(!ws_->instrument_buttons_enabled());
     QVERIFY(log_count(QStringLiteral("Errore: retry(3)")) >= 1);
-    // Its request is repeated to the last attempt; a new request would inherit what is left.
+    // Its request is repeated to the last attempt, and no more.
     const LinkTiming t = short_timing();
-    QTest::qWait(t.attempts * t.attempt_ms - t.wait_ms + 2 * t.attempt_ms);
+    QTRY_COMPARE_WITH_TIMEOUT(log_count(QStringLiteral("Errore: retry(3)")), 6, 4 * t.attempts * t.attempt_ms);
+    QTest::qWait(2 * t.attempt_ms);
     QCOMPARE(log_count(QStringLiteral("Errore: retry(3)")), 6);
 
     // A saved port that is not present falls back to "NO".

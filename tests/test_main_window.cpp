@@ -66,6 +66,7 @@ private slots:
     void sigterm_is_a_close_request();
     void parameter_edit_marks_the_control();
     void instrument_in_the_window();
+    void updater_started_when_present();
 
 private:
     void write_file(const QString& name, const QByteArray& bytes) {
@@ -447,6 +448,23 @@ void TestMainWindow::instrument_in_the_window() {
     // "NO" does not change the setting: the last port set up is kept.
     QVERIFY(read_file("Mixora.dat").startsWith((device + "\r\n").toLocal8Bit()));
     QVERIFY(watcher.texts.isEmpty());
+}
+
+void TestMainWindow::updater_started_when_present() {
+#ifdef Q_OS_UNIX
+    // Started once per program start, with the program's name.
+    write_file("Update", "#!/bin/sh\necho \"$@\" >> \"$(dirname \"$0\")/update-calls\"\n");
+    QVERIFY(QFile::setPermissions(dir->filePath("Update"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    {
+        ModalWatcher watcher;
+        Workspace ws;
+        TForm1 form(ws);
+        QTRY_COMPARE(read_file("update-calls"), QByteArray("Mixora\n"));
+        form.close();
+    }
+    QTest::qWait(100);
+    QCOMPARE(read_file("update-calls"), QByteArray("Mixora\n"));
+#endif
 }
 
 QTEST_MAIN(TestMainWindow)

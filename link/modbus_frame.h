@@ -1,6 +1,8 @@
 #pragma once
 // Modbus RTU frames as the program sends them: slave 1, functions 3 and 16, CRC-16 low byte first.
 
+#include "modbus_crc.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
@@ -11,14 +13,6 @@ inline constexpr uint8_t kSlaveAddress = 1;
 inline constexpr uint8_t kReadHolding = 3;
 inline constexpr uint8_t kWriteMultiple = 16;
 inline constexpr uint8_t kExceptionBit = 0x80;
-
-// Modbus CRC-16: initial 0xFFFF, reflected polynomial 0xA001.
-uint16_t modbus_crc(const char* data, qsizetype size);
-inline uint16_t modbus_crc(const QByteArray& bytes) { return modbus_crc(bytes.constData(), bytes.size()); }
-// Appends the CRC of `frame`, low byte first.
-void append_crc(QByteArray& frame);
-// True when the last two bytes are the CRC of the others.
-bool crc_ok(const QByteArray& frame);
 
 // Function 3: read `count` registers from `start`.
 QByteArray read_frame(uint16_t start, uint8_t count);

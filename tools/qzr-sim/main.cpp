@@ -1,5 +1,6 @@
 // qzr-sim: a QZR4850 on a pseudo-terminal, Modbus RTU slave 1 at a paced 115200 8N1.
 
+#include "modbus_crc.h"
 #include "sim_data.h"
 #include "sim_instrument.h"
 
@@ -21,6 +22,8 @@
 namespace {
 
 using namespace qzrsim;
+using mixora::append_crc;
+using mixora::crc_ok;
 
 constexpr uint8_t kAddress = 1;
 constexpr long kByteNs = 86806;          // 10 bits at 115200 baud
@@ -37,24 +40,6 @@ void on_signal(int sig) {
     else g_stop = 1;
 }
 
-uint16_t crc16(const QByteArray& b) {
-    uint16_t crc = 0xFFFF;
-    for (char c : b) {
-        crc ^= uint8_t(c);
-        for (int i = 0; i < 8; ++i) crc = (crc & 1) ? uint16_t((crc >> 1) ^ 0xA001) : uint16_t(crc >> 1);
-    }
-    return crc;
-}
-void append_crc(QByteArray& b) {
-    const uint16_t crc = crc16(b);
-    b.append(char(crc & 0xFF));
-    b.append(char(crc >> 8));
-}
-bool crc_ok(const QByteArray& b) {
-    if (b.size() < 4) return false;
-    const uint16_t crc = crc16(b.left(b.size() - 2));
-    return uint8_t(b.at(b.size() - 2)) == (crc & 0xFF) && uint8_t(b.at(b.size() - 1)) == (crc >> 8);
-}
 
 QString hex(const QByteArray& b) { return QString::fromLatin1(b.toHex(' ').toUpper()); }
 
@@ -194,7 +179,7 @@ private:
             if (now_ns() - last_byte_ns_ < int64_t(kPartialFrameMs) * 1000000 / 4) return false;
             const QByteArray frame = buf_;
             buf_.clear();
-            if (crc_ok(frame) && uint8_t(frame.at(0)) == kAddress) answer(frame);
+            if (frame.size() >= 4 && crc_ok(frame) && uint8_t(frame.at(0)) == kAddress) answer(frame);
             else log("noise", frame);
             return false;
         }

@@ -46,10 +46,8 @@ void TForm1::langClick(QAction* item) {
     fdati.lingua = item->text();
     item->setChecked(true);
     apply_language_file(fdati.lingua);
-    ws.lists.rebuild_input_functions();
-    refill_input_lists();
-    ws.lists.rebuild_activity_types(ws.ident.variant);
     ws.lists.rebuild_translated(ws.ident.variant);
+    refill_input_lists();
     open_data_set();
     lb_name->setText(QFileInfo(ws.filename).fileName());
 }

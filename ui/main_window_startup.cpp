@@ -61,8 +61,7 @@ void TForm1::loadfile() {
         fdati = default_settings(screen ? screen->size() : QSize(1024, 768));
     }
     // A saved port that is no longer present leaves "NO" checked and the setting at "0".
-    fdati.porta = link->check_saved_port(fdati.porta);
-    check_port(link->checked_port());
+    fdati.porta = link->check_saved_port(fdati.porta); // the menu follows checked_port_changed
 }
 
 void TForm1::savefile() {
@@ -148,10 +147,7 @@ void TForm1::start_updater() {
     if (QFileInfo::exists(updater)) QProcess::startDetached(updater, {argument}, program_folder());
 }
 
-void TForm1::cercacom() {
-    link->cercacom();
-    set_port_menu(link->ports());
-}
+void TForm1::cercacom() { link->cercacom(); } // the menu follows ports_changed
 void TForm1::impostacom() { link->impostacom(); }
 void TForm1::start_supervision_thread() { link->start_thread(); }
 void TForm1::stop_link() { link->shutdown(); }

@@ -1,7 +1,5 @@
 #include "parameters.h"
 
-#include "string_grid.h"
-
 namespace mixora {
 namespace {
 
@@ -112,11 +110,6 @@ void ParameterControls::set_visible(int n, bool visible) {
     if (c.visible == visible) return;
     c.visible = visible;
     emit control_changed(n);
-}
-
-QColor ParameterControls::background(int n) const {
-    const int m = control(n).mark;
-    return m ? mark_background(m) : QColor(Qt::white);
 }
 
 } // namespace mixora

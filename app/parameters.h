@@ -2,7 +2,6 @@
 // The parameter set: 40 parameters numbered 1 to 40, each held by one control of the pages
 // "PARAMETRI" (1 to 26 and 40) and "CODICI" (27 to 39). The control is the working copy.
 
-#include <QColor>
 #include <QObject>
 #include <QStringList>
 #include <array>
@@ -56,7 +55,6 @@ public:
     void set_mark(int n, int mark);
     void set_visible(int n, bool visible);
 
-    QColor background(int n) const;
 
 signals:
     void control_changed(int n);

@@ -85,6 +85,12 @@ int StringGridModel::mark(int row, int col) const {
     return marks_(row, col);
 }
 
+void StringGridModel::mark_changed(int row, int col) {
+    if (row < 1 || row >= row_count() || col < 0 || col >= visible_) return;
+    const QModelIndex i = index(row - 1, col);
+    emit dataChanged(i, i, {MarkRole});
+}
+
 void StringGridModel::refresh() {
     if (row_count() > 1) emit dataChanged(index(0, 0), index(row_count() - 2, visible_ - 1));
 }
@@ -103,13 +109,7 @@ QVariant StringGridModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
         return cell(row, col);
-    case Qt::BackgroundRole: {
-        const int m = mark(row, col);
-        return m ? QVariant(mark_background(m)) : QVariant();
-    }
-    case Qt::ForegroundRole:
-        return mark(row, col) ? QVariant(mark_foreground()) : QVariant();
-    case Qt::UserRole: // the mark itself, for views and tests
+    case MarkRole:
         return mark(row, col);
     default:
         return {};

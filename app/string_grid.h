@@ -4,22 +4,18 @@
 // counted them; the Qt side sees data rows 1.. as rows 0.. and row 0 as the horizontal header.
 
 #include <QAbstractTableModel>
-#include <QColor>
 #include <QStringList>
 #include <QVector>
 #include <functional>
 
 namespace mixora {
 
-// Change-mark colours.
-inline QColor mark_background(int mark) {
-    return mark == 1 ? QColor(0xFF, 0xFF, 0xC4) : mark == 2 ? QColor(0xFF, 0xE0, 0xC1) : QColor();
-}
-inline QColor mark_foreground() { return QColor(0x00, 0x00, 0xFF); }
-
 class StringGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
+    // The change mark of a cell as a number (0 none, 1 read or loaded, 2 edited); ui/ colours it.
+    static constexpr int MarkRole = Qt::UserRole;
+
     StringGridModel(int columns, const QStringList& headers, QObject* parent = nullptr);
 
     // Grid rows, header row included (at least 1).
@@ -47,6 +43,8 @@ public:
     // The change mark of a data cell (row >= 1, col >= 1); 0 when none is provided.
     void set_mark_source(std::function<int(int row, int col)> source) { marks_ = std::move(source); }
     int mark(int row, int col) const;
+    // Tells the views that the mark of one cell changed.
+    void mark_changed(int row, int col);
     // Repaint after marks or many cells changed.
     void refresh();
 

@@ -49,7 +49,31 @@ uint8_t Workspace::activity_mark(int activity, int field) const {
 
 void Workspace::set_activity_mark(int activity, int field, uint8_t mark) {
     if (activity < 1 || activity > kMaxActivities || field < 1 || field > kActivityFields) return;
+    if (activity_marks[activity - 1][field - 1] == mark) return;
     activity_marks[activity - 1][field - 1] = mark;
+    SG1.mark_changed(activity, field);
+}
+
+void Workspace::set_recipe_name_mark(int recipe, uint8_t mark) {
+    if (recipe < 1 || recipe > kMaxRecipes) return;
+    recipe_marks[recipe - 1].name = mark;
+}
+
+void Workspace::set_recipe_step_marks(int recipe, int step, uint8_t activity, uint8_t setpoint) {
+    if (recipe < 1 || recipe > kMaxRecipes || step < 1 || step > kMaxSteps) return;
+    RecipeMarks& m = recipe_marks[recipe - 1];
+    m.activity[step - 1] = activity;
+    m.setpoint[step - 1] = setpoint;
+    if (recipe == current_recipe) {
+        SG2.mark_changed(step, 1);
+        SG2.mark_changed(step, 2);
+    }
+}
+
+void Workspace::set_recipe_marks(int recipe, uint8_t mark) {
+    if (recipe < 1 || recipe > kMaxRecipes) return;
+    set_recipe_name_mark(recipe, mark);
+    for (int s = 1; s <= kMaxSteps; ++s) set_recipe_step_marks(recipe, s, mark, mark);
 }
 
 void Workspace::clear_marks() {

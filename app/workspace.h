@@ -92,6 +92,11 @@ public:
     // Marks by activity number (1-50) and field (1-17); out of range reads 0.
     uint8_t activity_mark(int activity, int field) const;
     void set_activity_mark(int activity, int field, uint8_t mark);
+    // Recipe marks by recipe number (1-1000) and step (1-20); the step grid follows when the
+    // recipe is the one it shows.
+    void set_recipe_name_mark(int recipe, uint8_t mark);
+    void set_recipe_step_marks(int recipe, int step, uint8_t activity, uint8_t setpoint);
+    void set_recipe_marks(int recipe, uint8_t mark); // name and every step
     void clear_marks();
 
     int activity_count() const { return SG1.row_count() - 1; }

@@ -9,6 +9,7 @@
 #include "event_log.h"
 #include "grid_view.h"
 #include "main_window.h"
+#include "mark_colours.h"
 #include "paths.h"
 #include "question_box.h"
 #include "recipe_list_view.h"
@@ -182,30 +183,43 @@ void TestMainWindow::mark_colours() {
     Workspace ws;
     ws.SG1.set_row_count(3);
     ws.SG1.set_row(1, {"1", "FARINA", "DOS.AUTO", "10.0"});
+    QSignalSpy changed(&ws.SG1, &QAbstractItemModel::dataChanged);
     ws.set_activity_mark(1, 3, 1);
+    QCOMPARE(changed.count(), 1); // setting a mark is enough for the views to follow
     ws.set_activity_mark(1, 1, 2);
     const QAbstractItemModel& m = ws.SG1;
-    QCOMPARE(m.data(m.index(0, 3), Qt::BackgroundRole).value<QColor>(), QColor(0xFF, 0xFF, 0xC4));
-    QCOMPARE(m.data(m.index(0, 1), Qt::BackgroundRole).value<QColor>(), QColor(0xFF, 0xE0, 0xC1));
-    QCOMPARE(m.data(m.index(0, 1), Qt::ForegroundRole).value<QColor>(), QColor(0, 0, 0xFF));
-    QVERIFY(!m.data(m.index(0, 2), Qt::BackgroundRole).isValid());
-    QVERIFY(!m.data(m.index(0, 0), Qt::BackgroundRole).isValid()); // number column never marked
-    QVERIFY(!m.headerData(3, Qt::Horizontal, Qt::BackgroundRole).isValid());
-    // Equal to the file again: drawn plainly.
+    const auto mark = [](const QAbstractItemModel& model, int r, int c) {
+        return model.data(model.index(r, c), StringGridModel::MarkRole).toInt();
+    };
+    QCOMPARE(mark(m, 0, 3), 1);
+    QCOMPARE(mark(m, 0, 1), 2);
+    QCOMPARE(mark(m, 0, 2), 0);
+    QCOMPARE(mark(m, 0, 0), 0); // number column never marked
     ws.set_activity_mark(1, 1, 0);
-    QVERIFY(!m.data(m.index(0, 1), Qt::BackgroundRole).isValid());
+    QCOMPARE(mark(m, 0, 1), 0);
 
-    // SG2 takes its marks from the recipe it shows.
+    // The colours ui/ gives the marks.
+    QCOMPARE(mark_background(1), QColor(0xFF, 0xFF, 0xC4));
+    QCOMPARE(mark_background(2), QColor(0xFF, 0xE0, 0xC1));
+    QVERIFY(!mark_background(0).isValid());
+    QCOMPARE(mark_foreground(), QColor(0, 0, 0xFF));
+    QCOMPARE(control_background(0), QColor(Qt::white));
+
+    // SG2 takes its marks from the recipe it shows, and hears of changes to that recipe only.
     ws.SG2.set_row_count(3);
     ws.current_recipe = 4;
-    ws.recipe_marks[3].activity[1] = 1;
-    ws.recipe_marks[3].setpoint[0] = 2;
+    QSignalSpy steps(&ws.SG2, &QAbstractItemModel::dataChanged);
+    ws.set_recipe_step_marks(4, 2, 1, 0);
+    ws.set_recipe_step_marks(4, 1, 0, 2);
+    QCOMPARE(steps.count(), 4);
+    ws.set_recipe_step_marks(7, 1, 1, 1);
+    QCOMPARE(steps.count(), 4);
     const QAbstractItemModel& s = ws.SG2;
-    QCOMPARE(s.data(s.index(1, 1), Qt::BackgroundRole).value<QColor>(), QColor(0xFF, 0xFF, 0xC4));
-    QCOMPARE(s.data(s.index(0, 2), Qt::BackgroundRole).value<QColor>(), QColor(0xFF, 0xE0, 0xC1));
-    QVERIFY(!s.data(s.index(0, 1), Qt::BackgroundRole).isValid());
+    QCOMPARE(mark(s, 1, 1), 1);
+    QCOMPARE(mark(s, 0, 2), 2);
+    QCOMPARE(mark(s, 0, 1), 0);
     ws.current_recipe = 5;
-    QVERIFY(!s.data(s.index(1, 1), Qt::BackgroundRole).isValid());
+    QCOMPARE(mark(s, 1, 1), 0);
 }
 
 void TestMainWindow::grid_mouse_rules() {

@@ -309,17 +309,17 @@ void TestPages::edited_parameter_colours() {
     // At start-up a difference found by a comparison is yellow.
     ws_->parameters.set_text(9, "1");
     compare_parameter(*db_, *ws_, 9);
-    QCOMPARE(ws_->parameters.background(9), QColor(0xFF, 0xFF, 0xC4));
+    QCOMPARE(ws_->parameters.control(9).mark, 1);
 
     // Leaving ed_livmax after typing another value: peach; typing the stored value back: white.
     ws_->parameters.set_text(10, "11");
     ed_CzeroExit(*db_, *ws_, 10);
     QCOMPARE(int(ws_->mark_value), 2);
-    QCOMPARE(ws_->parameters.background(10), QColor(0xFF, 0xE0, 0xC1));
+    QCOMPARE(ws_->parameters.control(10).mark, 2);
     QVERIFY(ws_->parameters_modified);
     ws_->parameters.set_text(10, "10.50");
     ed_CzeroExit(*db_, *ws_, 10);
-    QCOMPARE(ws_->parameters.background(10), QColor(Qt::white));
+    QCOMPARE(ws_->parameters.control(10).mark, 0);
 
     // Once a parameter was edited, new differences are peach, on every page.
     ws_->parameters.set_item_index(24, 3);

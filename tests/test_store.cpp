@@ -631,9 +631,6 @@ void TestStore::compare_parameter_colours() {
     compare_parameter(*db_, *ws_, p);
     QCOMPARE(ws_->parameters.control(p).mark, mark < 0 ? kBefore : mark);
     QCOMPARE(ws_->parameters_modified, mark > 0);
-    if (mark == 0) QCOMPARE(ws_->parameters.background(p), QColor(Qt::white));
-    if (mark == 2) QCOMPARE(ws_->parameters.background(p), QColor(0xFF, 0xE0, 0xC1));
-    if (mark == 1) QCOMPARE(ws_->parameters.background(p), QColor(0xFF, 0xFF, 0xC4));
 }
 
 void TestStore::parameters_without_row() {

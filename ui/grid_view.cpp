@@ -1,5 +1,6 @@
 #include "grid_view.h"
 
+#include "mark_colours.h"
 #include "string_grid.h"
 
 #include <QApplication>
@@ -16,6 +17,13 @@ namespace {
 class CellDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const int mark = index.data(StringGridModel::MarkRole).toInt();
+        if (mark == 0) return;
+        option->backgroundBrush = mark_background(mark);
+        option->palette.setColor(QPalette::Text, mark_foreground());
+    }
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         if (index.column() == 0) {
             painter->fillRect(option.rect, option.palette.button());
@@ -27,8 +35,7 @@ public:
             return;
         }
         QStyleOptionViewItem opt(option);
-        const QVariant background = index.data(Qt::BackgroundRole);
-        if (background.isValid() && (opt.state & QStyle::State_Selected)) {
+        if (index.data(StringGridModel::MarkRole).toInt() != 0 && (opt.state & QStyle::State_Selected)) {
             // A marked cell keeps its mark colour inside a selected row, framed by the selection.
             opt.state &= ~QStyle::State_Selected;
             QStyledItemDelegate::paint(painter, opt, index);

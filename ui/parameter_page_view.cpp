@@ -1,6 +1,7 @@
 #include "parameter_page_view.h"
 
 #include "flow_layout.h"
+#include "mark_colours.h"
 #include "parameters.h"
 
 #include <QComboBox>
@@ -69,7 +70,7 @@ void ParameterPageView::show_control(int n) {
     const ParamControl& c = controls_->control(n);
     updating_ = true;
     QPalette pal = w->palette();
-    pal.setColor(QPalette::Base, controls_->background(n));
+    pal.setColor(QPalette::Base, control_background(c.mark));
     w->setPalette(pal);
     if (auto* combo = qobject_cast<QComboBox*>(w)) {
         QStringList current;

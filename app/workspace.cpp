@@ -115,6 +115,12 @@ void Workspace::set_lb_name(const QString& name) {
     emit lb_name_changed(name);
 }
 
+void Workspace::set_transfer_running(bool running) {
+    if (running == transfer_running_) return;
+    transfer_running_ = running;
+    emit transfer_running_changed(running);
+}
+
 void Workspace::set_db_buttons_enabled(bool enabled) {
     if (enabled == db_buttons_enabled_) return;
     db_buttons_enabled_ = enabled;

@@ -111,6 +111,11 @@ public:
     void apply_generation();
     bool codes_page_visible() const { return codes_page_visible_; }
 
+    // A transfer with the instrument is running: every command that changes the working copy, the
+    // data-set file or the port refuses until it ends.
+    bool transfer_running() const { return transfer_running_; }
+    void set_transfer_running(bool running);
+
     // The read and write buttons: enabled exactly when the port is open and the instrument ready.
     bool instrument_buttons_enabled() const { return buttons_enabled_; }
     void set_instrument_buttons_enabled(bool enabled);
@@ -121,6 +126,7 @@ signals:
     void buttons_changed(bool enabled);
     void lb_name_changed(const QString& name);
     void db_buttons_changed(bool enabled);
+    void transfer_running_changed(bool running);
 
 private:
     QString title_;
@@ -128,6 +134,7 @@ private:
     bool buttons_enabled_ = false;
     QString lb_name_ = QStringLiteral("nomedb");
     bool db_buttons_enabled_ = true;
+    bool transfer_running_ = false;
 };
 
 } // namespace mixora

@@ -6,13 +6,19 @@
 
 namespace mixora {
 
+// Kinds of the question box: a question has "YES" and "NO"; an error or information box only "OK",
+// which never answers yes.
 enum QuestionKind { Question = 0, ErrorKind = 1, Information = 2 };
+// Icons of a plain Yes/No message box.
+enum class BoxIcon { Information, Warning };
 
 class Front {
 public:
     virtual ~Front() = default;
     virtual void message(const QString& text) = 0;          // plain message box
     virtual bool ask(const QString& text, int kind) = 0;    // domanda(): true for "YES"
+    // A plain Yes/No message box with a caption and an icon; true for Yes.
+    virtual bool confirm(const QString& caption, const QString& text, BoxIcon icon) = 0;
     virtual void progress(int percent, bool visible) = 0;   // PB1
     virtual void busy(bool on) = 0;                         // hourglass pointer
     virtual void processEvents() = 0;                       // keep the window alive

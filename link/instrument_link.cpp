@@ -41,12 +41,17 @@ void InstrumentLink::cercacom() {
         captions.append(p.caption);
         known_ports_.insert(p.caption);
     }
+    // The port in use stays in the menu while it is open, even when the system no longer lists it.
+    if (modbus_.port_open() && !configured_.isEmpty() && !captions.contains(configured_)) captions.append(configured_);
     captions.append(QLatin1String(kNoPortCaption));
     sort_port_captions(captions);
     menu_ = captions;
     emit ports_changed();
-    // A rebuilt menu keeps the check of the port in use when it is still listed.
-    check_port(menu_.contains(checked_) ? checked_ : QString());
+    // The tick follows the port really open; with none open it keeps the user's choice.
+    if (modbus_.port_open() && menu_.contains(configured_))
+        check_port(configured_);
+    else
+        check_port(menu_.contains(checked_) ? checked_ : QString());
 }
 
 void InstrumentLink::check_port(const QString& caption) {
@@ -92,7 +97,12 @@ bool InstrumentLink::impostacom() {
         modbus_.close_port();
         update_buttons();
     }
-    if (porta_ == QLatin1String("0")) return true;
+    if (porta_ == QLatin1String("0")) {
+        // No port: no instrument to name in the title.
+        ws_.ident.instrument_ready = false;
+        ws_.set_title(Workspace::base_title());
+        return true;
+    }
 
     const QString caption = caption_for_porta(porta_);
 #ifdef Q_OS_WIN
@@ -130,6 +140,8 @@ bool InstrumentLink::probe() {
             modbus_.close_port();
             Trecover.start();
             ws_.ident.code.clear();
+            ws_.ident.instrument_ready = false;
+            ws_.set_title(Workspace::base_title());
         }
         modbus_.set_quiet_errors(false);
         update_buttons();
@@ -138,9 +150,21 @@ bool InstrumentLink::probe() {
 }
 
 bool InstrumentLink::ask_to_connect() {
-    if (!front_.ask(text(T_VuoiConnetterti), Information)) return false;
+    if (!front_.confirm(QStringLiteral("INFO"), text(T_VuoiConnetterti), BoxIcon::Information)) return false;
+    if (busy()) {
+        defer_impostacom();
+        return false;
+    }
     impostacom();
     return probe();
+}
+
+void InstrumentLink::when_idle(std::function<void()> command) {
+    if (!busy()) {
+        command();
+        return;
+    }
+    idle_commands_.append(std::move(command));
 }
 
 bool InstrumentLink::on_identification(const QByteArray& data) {
@@ -169,10 +193,10 @@ void InstrumentLink::link_check() {
     {
         Operation op(*this);
         modbus_.set_quiet_errors(true);
-        modbus_.ModbusTransaction(kReadHolding, kLinkCheckRegister, 1);
+        const bool answered = modbus_.ModbusTransaction(kReadHolding, kLinkCheckRegister, 1);
         modbus_.set_quiet_errors(false);
-        // A port closed meanwhile (removed, or "NO" chosen) makes no instrument ready.
-        if (modbus_.port_open()) ws_.ident.instrument_ready = true;
+        // Ready only on an answer: a silent instrument stays shown as not ready until it answers.
+        ws_.ident.instrument_ready = answered && modbus_.port_open();
         update_buttons();
     }
 }
@@ -196,6 +220,11 @@ void InstrumentLink::operation_ended() {
 }
 
 void InstrumentLink::run_deferred() {
+    if (!idle_commands_.isEmpty()) {
+        QTimer::singleShot(0, this, [this] {
+            while (!idle_commands_.isEmpty() && !busy() && !modbus_.stopping()) idle_commands_.takeFirst()();
+        });
+    }
     if (!impostacom_pending_) return;
     // After the caller's stack has unwound, so a reconnection never starts inside a command.
     QTimer::singleShot(0, this, [this] {
@@ -242,6 +271,7 @@ void InstrumentLink::shutdown() {
     Trecover.stop();
     port_watch_.stop();
     impostacom_pending_ = false;
+    idle_commands_.clear();
     modbus_.shutdown();
 }
 

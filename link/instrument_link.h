@@ -21,6 +21,7 @@
 #include "link_timing.h"
 #include "modbus.h"
 #include "ports.h"
+#include "register_map.h"
 
 #include <QObject>
 #include <QSet>
@@ -31,10 +32,6 @@ namespace mixora {
 
 class Front;
 class Workspace;
-
-inline constexpr uint16_t kIdentificationRegister = 9500;
-inline constexpr uint16_t kDecimalsRegister = 1101;
-inline constexpr uint16_t kLinkCheckRegister = 9600;
 
 class InstrumentLink : public QObject {
     Q_OBJECT
@@ -61,8 +58,12 @@ public:
     void set_window_visible(bool visible) { window_visible_ = visible; }
     // Identifies the instrument on the open port; false when it does not answer.
     bool probe();
-    // "Vuoi connetterti allo strumento?" and, on Yes, reopen and probe.
+    // "Vuoi connetterti allo strumento?" and, on Yes, reopen and probe. Commands ask before they
+    // take their Operation; asked while another transaction runs, the reconnection follows it.
     bool ask_to_connect();
+    // Runs `command` now, or as soon as the transaction or operation in progress has ended (a
+    // click that arrives while a link check waits for its reply).
+    void when_idle(std::function<void()> command);
     // The routine of the parameter page that rebuilds the input lists on a first identification.
     void set_refill_input_lists(std::function<void()> refill) { refill_input_lists_ = std::move(refill); }
 
@@ -82,6 +83,9 @@ public:
 
     bool ModbusTransaction(uint8_t function, uint16_t start, int count) {
         return modbus_.ModbusTransaction(function, start, count);
+    }
+    TransactionResult transact(uint8_t function, uint16_t start, int count) {
+        return modbus_.transact(function, start, count);
     }
     ModbusLink& modbus() { return modbus_; }
     // A transaction or a probe in progress: link checks are skipped, reconnections wait.
@@ -129,6 +133,7 @@ private:
     QString configured_; // caption of the last port set up
     bool window_visible_ = false;
     bool impostacom_pending_ = false;
+    QList<std::function<void()>> idle_commands_;
     int operations_ = 0;
 };
 

@@ -57,7 +57,7 @@ public:
     // User-interface thread only.
     QByteArray tx_data;            // register values of a function-16 request, high byte first
     QByteArray rx;                 // received and not yet consumed
-    qint64 last_buffered_count = 0;
+    uint64_t waiting_seq = 0;      // the request a caller still waits for; only its replies are decoded
 
     mutable std::mutex mutex;
     std::condition_variable wake;

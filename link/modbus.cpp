@@ -10,9 +10,21 @@
 
 namespace mixora {
 namespace {
-constexpr uint16_t kLinkCheckRegister = 9600;
 constexpr int kBaudRate = 115200;
 } // namespace
+
+QString describe(const TransactionResult& result) {
+    switch (result.outcome) {
+    case Outcome::Answered: return QStringLiteral("answered");
+    case Outcome::TimedOut: return QStringLiteral("no reply");
+    case Outcome::CrcFailed: return QStringLiteral("CRC error");
+    case Outcome::Exception: return QStringLiteral("exception %1").arg(result.exception_code);
+    case Outcome::Refused: return QStringLiteral("reply refused");
+    case Outcome::Stopped: return QStringLiteral("stopped");
+    case Outcome::Busy: return QStringLiteral("link busy");
+    }
+    return {};
+}
 
 ModbusLink::ModbusLink(const Identification& ident, Front& front, const LinkTiming& timing, QObject* parent)
     : QObject(parent), state_(timing), ident_(ident), front_(front), handler_(state_, ident_),
@@ -54,7 +66,6 @@ bool ModbusLink::open_port(const QString& location) {
     port_->clear();
     port_->clearError();
     state_.rx.clear();
-    state_.last_buffered_count = 0;
     state_.port_open = true;
     port_error_.clear();
     return true;
@@ -117,20 +128,23 @@ void ModbusLink::shutdown() {
     TRx.stop();
 }
 
-bool ModbusLink::ModbusTransaction(uint8_t function, uint16_t start, int count) {
-    if (in_transaction_ || state_.stopping()) return false;
-    if ((function != kReadHolding && function != kWriteMultiple) || count < 1 || count > 255) return false;
+TransactionResult ModbusLink::transact(uint8_t function, uint16_t start, int count) {
+    if (state_.stopping()) return {Outcome::Stopped};
+    if (in_transaction_ || (function != kReadHolding && function != kWriteMultiple) || count < 1 || count > 255)
+        return {Outcome::Busy};
     in_transaction_ = true;
 
     state_.clear_accepted();
     // Bytes left from an earlier exchange (a late reply taken after its caller gave up) must not
     // be joined to this request's reply.
     state_.rx.clear();
-    state_.last_buffered_count = 0;
+    TRx.stop();
+    last_reply_ = ReplyOutcome::Empty;
     const QByteArray frame = function == kReadHolding ? read_frame(start, uint8_t(count))
                                                       : write_frame(start, uint8_t(count), state_.tx_data);
     const uint64_t seq = state_.publish(frame, function, start);
     wait_seq_ = seq;
+    state_.waiting_seq = seq;
 
     if (!state_.accepted(seq) && !state_.stopping()) {
         QEventLoop loop;
@@ -143,9 +157,26 @@ bool ModbusLink::ModbusTransaction(uint8_t function, uint16_t start, int count) 
         loop.exec();
         wait_loop_ = nullptr;
     }
-    const bool result = state_.accepted(seq) && !state_.rx.isEmpty();
+    TransactionResult result;
+    if (state_.accepted(seq) && !state_.rx.isEmpty()) {
+        result.outcome = Outcome::Answered;
+    } else if (state_.stopping()) {
+        result.outcome = Outcome::Stopped;
+    } else {
+        switch (last_reply_) {
+        case ReplyOutcome::Exception:
+            result.outcome = Outcome::Exception;
+            result.exception_code = handler_.last_exception();
+            break;
+        case ReplyOutcome::CrcFailed: result.outcome = Outcome::CrcFailed; break;
+        case ReplyOutcome::Refused:
+        case ReplyOutcome::CountMismatch: result.outcome = Outcome::Refused; break;
+        default: result.outcome = Outcome::TimedOut; break;
+        }
+    }
     state_.rx.clear();
     wait_seq_ = 0;
+    state_.waiting_seq = 0;
     in_transaction_ = false;
     emit transaction_ended();
     return result;
@@ -157,21 +188,26 @@ void ModbusLink::end_wait_if_done() {
 }
 
 void ModbusLink::on_bytes_received() {
+    if (port_->isOpen()) state_.rx.append(port_->readAll());
+    const int length = frame_length(state_.rx);
+    if (length > 0 && state_.rx.size() == length && crc_ok(state_.rx)) {
+        TRx.stop();
+        run_handler();
+        return;
+    }
     TRx.start();
-    on_gather_timer();
 }
 
 void ModbusLink::on_gather_timer() {
     TRx.stop();
-    const qint64 waiting = port_->isOpen() ? port_->bytesAvailable() : 0;
-    if (waiting != state_.last_buffered_count) {
-        state_.last_buffered_count = waiting;
-        TRx.start();
-        return;
-    }
-    state_.last_buffered_count = 0;
-    if (waiting > 0) state_.rx.append(port_->read(waiting));
-    handler_.handle();
+    if (port_->isOpen() && port_->bytesAvailable() > 0) state_.rx.append(port_->readAll());
+    run_handler();
+}
+
+void ModbusLink::run_handler() {
+    const bool for_caller = wait_seq_ != 0 && state_.request().seq == wait_seq_;
+    const ReplyOutcome outcome = handler_.handle();
+    if (for_caller && outcome != ReplyOutcome::Empty && outcome != ReplyOutcome::Incomplete) last_reply_ = outcome;
     end_wait_if_done();
 }
 

@@ -18,6 +18,26 @@ class Front;
 class TThgestioneseriale;
 struct Identification;
 
+// How a transaction ended.
+enum class Outcome {
+    Answered,  // an accepted reply; for a read its decoder has run
+    TimedOut,  // no valid reply within the caller's wait
+    CrcFailed, // a reply whose CRC did not match
+    Exception, // the instrument refused the request (exception_code says why)
+    Refused,   // a reply the handler or the decoder did not take
+    Stopped,   // the program is closing
+    Busy,      // another transaction was in progress, or the request was malformed
+};
+
+struct TransactionResult {
+    Outcome outcome = Outcome::TimedOut;
+    int exception_code = 0;
+    bool ok() const { return outcome == Outcome::Answered; }
+};
+
+// For the event log: "timed out", "exception 2", ...
+QString describe(const TransactionResult& result);
+
 class ModbusLink : public QObject {
     Q_OBJECT
 public:
@@ -40,7 +60,9 @@ public:
 
     // One request and its reply: true when an accepted reply arrived within the caller's wait
     // (for function 3 its decoder has run). Not re-entrant: a call during another returns false.
-    bool ModbusTransaction(uint8_t function, uint16_t start, int count);
+    bool ModbusTransaction(uint8_t function, uint16_t start, int count) { return transact(function, start, count).ok(); }
+    // The same, saying how it ended.
+    TransactionResult transact(uint8_t function, uint16_t start, int count);
     bool in_transaction() const { return in_transaction_; }
 
     void set_decoder(uint16_t reg, Decoder decoder) { handler_.set_decoder(reg, std::move(decoder)); }
@@ -52,7 +74,8 @@ public:
     void shutdown();
     bool stopping() const { return state_.stopping(); }
 
-    // Reply gathering: bytes received, and the TRx step.
+    // Reply gathering: bytes received, and the TRx step. A frame whose length its first bytes tell
+    // is judged as soon as it is whole; anything else once the line has been quiet for TRx.
     void on_bytes_received();
     void on_gather_timer();
 
@@ -66,6 +89,7 @@ signals:
 
 private:
     void end_wait_if_done();
+    void run_handler();
 
     LinkState state_;
     const Identification& ident_;
@@ -79,6 +103,7 @@ private:
     QEventLoop* wait_loop_ = nullptr;
     uint64_t wait_seq_ = 0;
     uint64_t exhausted_seq_ = 0;
+    ReplyOutcome last_reply_ = ReplyOutcome::Empty; // what the handler made of the waited-for reply
 };
 
 } // namespace mixora

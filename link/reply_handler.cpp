@@ -9,36 +9,17 @@ namespace {
 constexpr qsizetype kRxLimit = 1024; // more than any reply: what is beyond is noise
 constexpr int kWriteAckSize = 8;
 constexpr int kExceptionSize = 5;
-constexpr uint16_t kLinkCheckRegister = 9600;
 
 uint8_t byte_at(const QByteArray& b, int i) { return static_cast<uint8_t>(b.at(i)); }
 } // namespace
 
-std::optional<int> expected_byte_count(uint16_t reg, const Identification& ident) {
-    const Generation g = ident.generation();
-    switch (reg) {
-    case 100: return 2 * g.parameter_registers;
-    case 150: return 4;
-    case 200: return 24;
-    case 209: return 6;
-    case 250: return 2 * g.activity_read_registers;
-    case 600: return 24;
-    case 1101: return 2;
-    case 1400: return 12;
-    case 9500: return 12;
-    case kLinkCheckRegister: return -1;
-    default: return std::nullopt;
-    }
-}
-
-bool write_ack_accepted(uint16_t reg) {
-    switch (reg) {
-    case 100: case 150: case 200: case 201: case 209: case 250: case 251:
-    case 500: case 502: case 600: case 1400:
-        return true;
-    default:
-        return false;
-    }
+int frame_length(const QByteArray& rx) {
+    if (rx.size() < 3) return -1;
+    const uint8_t function = byte_at(rx, 1);
+    if (function == kReadHolding) return byte_at(rx, 2) + 5;
+    if (function == kWriteMultiple) return kWriteAckSize;
+    if (function > kExceptionBit) return kExceptionSize;
+    return -1;
 }
 
 ReplyOutcome ReplyHandler::handle() {
@@ -61,6 +42,7 @@ ReplyOutcome ReplyHandler::handle() {
 
     if (function > kExceptionBit && write_pending) {
         const int code = byte_at(rx, 2);
+        last_exception_ = code;
         Log(QStringLiteral("Errore: Rx CMD:%1(%2) Errore:%3").arg(function - kExceptionBit).arg(req.function).arg(code));
         // Code 0 is no refusal: the wait goes on.
         if (code != 0) state_.set_accepted();
@@ -95,7 +77,7 @@ ReplyOutcome ReplyHandler::handle() {
 
 ReplyOutcome ReplyHandler::handle_read(const Request& req) {
     QByteArray& rx = state_.rx;
-    const std::optional<int> expected = expected_byte_count(req.reg, ident_);
+    const std::optional<int> expected = expected_byte_count(req.reg, ident_.generation());
     const auto decoder = decoders_.find(req.reg);
     const bool link_check = req.reg == kLinkCheckRegister;
     if (!expected || (!link_check && decoder == decoders_.end())) {
@@ -104,6 +86,11 @@ ReplyOutcome ReplyHandler::handle_read(const Request& req) {
     }
     const int count = byte_at(rx, 2);
     if (*expected >= 0 && count != *expected) return ReplyOutcome::CountMismatch;
+    if (req.seq != state_.waiting_seq) {
+        // Its caller has given up and may have gone on: the data belongs to nobody now.
+        state_.set_accepted();
+        return ReplyOutcome::Late;
+    }
     if (!link_check && !decoder->second(rx.mid(3, count))) {
         // Refused by its decoder: emptied, so a repetition's reply is judged afresh.
         rx.clear();

@@ -3,6 +3,7 @@
 // reply to the decoder its start register belongs to.
 
 #include "link_state.h"
+#include "register_map.h"
 
 #include <QByteArray>
 #include <functional>
@@ -25,14 +26,13 @@ enum class ReplyOutcome {
     CrcFailed,   // buffer emptied, request ended without repetition
     Accepted,    // decoded (reads) or acknowledged (writes)
     CountMismatch, // read reply with a byte count the instrument's generation does not give: kept
-    Refused,     // not a reply to the pending request
+    Refused,     // not a reply to the pending request, or refused by its decoder
+    Late,        // a valid reply for a request its caller gave up: ends the repetitions, not applied
 };
 
-// Byte count a read reply at `reg` must carry for this instrument; -1: not checked;
-// nullopt: the register is not read by the program.
-std::optional<int> expected_byte_count(uint16_t reg, const Identification& ident);
-// Start registers whose write acknowledgements are accepted.
-bool write_ack_accepted(uint16_t reg);
+// Length of the frame at the start of `rx` as far as its first bytes tell (a read reply, a write
+// acknowledgement or an exception reply); -1 while that cannot be known.
+int frame_length(const QByteArray& rx);
 
 class ReplyHandler {
 public:
@@ -42,6 +42,8 @@ public:
 
     // Runs on the receive buffer of the link state.
     ReplyOutcome handle();
+    // The exception code of the last exception reply.
+    int last_exception() const { return last_exception_; }
 
 private:
     ReplyOutcome handle_read(const Request& req);
@@ -49,6 +51,7 @@ private:
     LinkState& state_;
     const Identification& ident_;
     std::map<uint16_t, Decoder> decoders_;
+    int last_exception_ = 0;
 };
 
 } // namespace mixora

@@ -13,7 +13,7 @@ namespace mixora {
 class RecordingFront : public Front {
 public:
     QStringList messages;
-    QStringList questions;
+    QStringList questions; // domanda() texts and Yes/No boxes, as "CAPTION: text" for the latter
     QList<bool> answers; // taken first
     bool answer = true;  // when the queue is empty
     QString open_file, save_file, new_file;
@@ -22,11 +22,23 @@ public:
     int events_processed = 0;
 
     void message(const QString& text) override { messages << text; }
-    bool ask(const QString& text, int) override {
+    // As the real boxes: only a question has a "YES"; an error or information box shows "OK" alone,
+    // which answers no whatever the queue says.
+    bool ask(const QString& text, int kind) override {
         questions << text;
+        const bool yes = answers.isEmpty() ? answer : answers.takeFirst();
+        return kind == Question && yes;
+    }
+    bool confirm(const QString& caption, const QString& text, BoxIcon) override {
+        questions << caption + QStringLiteral(": ") + text;
         return answers.isEmpty() ? answer : answers.takeFirst();
     }
-    void progress(int, bool) override {}
+    QList<int> progress_values; // every value shown
+    bool progress_visible = false;
+    void progress(int percent, bool visible) override {
+        if (visible) progress_values << percent;
+        progress_visible = visible;
+    }
     void busy(bool on) override { busy_on += on ? 1 : 0; }
     void processEvents() override {
         ++events_processed;

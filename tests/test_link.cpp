@@ -362,8 +362,10 @@ void TestLink::late_reply_after_caller_gave_up() {
     link_->modbus().set_decoder(250, [&](const QByteArray&) { ++decoded; return true; });
     QVERIFY(!link_->ModbusTransaction(kReadHolding, 250, 27));
     QCOMPARE(decoded, 0);
-    // The reply still comes while the transmitter repeats: it is decoded and ends the repetitions.
-    QTRY_COMPARE_WITH_TIMEOUT(decoded, 1, 3000);
+    // The reply still comes while the transmitter repeats: it ends the repetitions, but its data
+    // belongs to a request given up, so it is not applied.
+    QTest::qWait(2 * t.attempt_ms);
+    QCOMPARE(decoded, 0);
     const int retries = log_count(QStringLiteral("Errore: retry(3)"));
     QTest::qWait(6 * short_timing().attempt_ms);
     QCOMPARE(log_count(QStringLiteral("Errore: retry(3)")), retries);
@@ -383,8 +385,14 @@ void TestLink::loss_and_recovery() {
     // fails and closes it.
     QVERIFY(silence(true));
     QTRY_VERIFY_WITH_TIMEOUT(!ws_->instrument_buttons_enabled(), 10000);
-    QVERIFY(!link_->port_open());
+    // Once lost, never shown as ready again while it stays silent.
+    for (int i = 0; i < 20 && link_->port_open(); ++i) {
+        QTest::qWait(short_timing().link_check_ms);
+        QVERIFY(!ws_->instrument_buttons_enabled());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!link_->port_open(), 10000);
     QVERIFY(ws_->ident.code.isEmpty());
+    QCOMPARE(ws_->title(), Workspace::base_title());
     QVERIFY(log_count(QStringLiteral(" - Errore: retry(3)")) >= 6);
 
     // The recovery timer keeps trying until the instrument answers again.
@@ -626,8 +634,23 @@ void TestLink::port_menu_setting() {
     front_->answer = true;
     QVERIFY(link_->ask_to_connect());
     QVERIFY(link_->port_open());
-    QCOMPARE(front_->questions, QStringList(2, text(T_VuoiConnetterti)));
+    // A plain Yes/No box captioned "INFO", which can answer yes (the question box's information
+    // kind has only "OK").
+    QCOMPARE(front_->questions, QStringList(2, QStringLiteral("INFO: ") + text(T_VuoiConnetterti)));
     QVERIFY(front_->messages.isEmpty());
+
+    // Asked while another operation holds the link: the reconnection follows that operation.
+    link_->set_window_visible(true);
+    link_->set_porta(QStringLiteral("0"));
+    link_->impostacom();
+    link_->set_porta(link_path_);
+    QVERIFY(!link_->port_open());
+    {
+        InstrumentLink::Operation op(*link_);
+        QVERIFY(!link_->ask_to_connect());
+        QVERIFY(!link_->port_open());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(link_->port_open() && !ws_->ident.code.isEmpty(), 5000);
 }
 
 void TestLink::missing_port() {

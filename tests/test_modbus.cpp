@@ -128,10 +128,16 @@ void TestModbus::expected_counts() {
     QFETCH(int, activity);
     Identification ident;
     if (variant >= 0) ident.apply_identification(uint16_t((variant << 8) | release), 1);
-    QCOMPARE(expected_byte_count(100, ident).value_or(0), params);
-    QCOMPARE(expected_byte_count(250, ident).value_or(0), activity);
-    QCOMPARE(expected_byte_count(9600, ident).value_or(0), -1);
-    QVERIFY(!expected_byte_count(700, ident).has_value());
+    const Generation g = ident.generation();
+    QCOMPARE(expected_byte_count(100, g).value_or(0), params);
+    QCOMPARE(expected_byte_count(250, g).value_or(0), activity);
+    QCOMPARE(expected_byte_count(9600, g).value_or(0), -1);
+    QVERIFY(!expected_byte_count(700, g).has_value());
+    // Registers only written are never read; only the program's blocks are acknowledged.
+    QVERIFY(!expected_byte_count(201, g).has_value());
+    QVERIFY(!expected_byte_count(500, g).has_value());
+    for (int reg : {100, 150, 200, 201, 209, 250, 251, 500, 502, 600, 1400}) QVERIFY(write_ack_accepted(uint16_t(reg)));
+    for (int reg : {0, 1101, 9500, 9600, 208, 503}) QVERIFY(!write_ack_accepted(uint16_t(reg)));
 }
 
 void TestModbus::replies_data() {
@@ -189,6 +195,9 @@ void TestModbus::replies_data() {
         << 3 << 250 << QList<QByteArray>{ack} << QList<int>{int(O::Refused)} << false << 0 << -1 << QString();
     QTest::newRow("decoder refuses") << 3 << 200 << QList<QByteArray>{read_reply(24, 0)}
                                      << QList<int>{int(O::Refused)} << false << 0 << 24 << QString();
+    // A reply for a request nobody waits for any more ends its repetitions but is not applied.
+    QTest::newRow("late reply not decoded") << 3 << -250 << QList<QByteArray>{block} << QList<int>{int(O::Late)}
+                                            << true << 59 << -1 << QString();
 }
 
 void TestModbus::replies() {
@@ -200,6 +209,8 @@ void TestModbus::replies() {
     QFETCH(int, left);
     QFETCH(int, decoded);
     QFETCH(QString, logged);
+    const bool caller_waits = reg >= 0; // a negative register: the caller has given up
+    reg = std::abs(reg);
 
     Identification ident;
     ident.apply_identification(0x0714, 1); // variant 07 release 20
@@ -211,6 +222,7 @@ void TestModbus::replies() {
     handler.set_decoder(200, [&](const QByteArray& d) { decoded_bytes = int(d.size()); return d.at(2) != 0; });
     const QByteArray frame = function == 3 ? read_frame(uint16_t(reg), 1) : write_frame(uint16_t(reg), 3, {});
     const uint64_t seq = state.publish(frame, uint16_t(function), uint16_t(reg));
+    if (caller_waits) state.waiting_seq = seq;
     const QString log_before = log_text();
 
     for (int i = 0; i < bursts.size(); ++i) {

@@ -357,6 +357,13 @@ void TForm1::message(const QString& text) {
 
 bool TForm1::ask(const QString& text, int kind) { return domanda(this, text, kind); }
 
+bool TForm1::confirm(const QString& caption, const QString& text, BoxIcon icon) {
+    QMessageBox box(icon == BoxIcon::Warning ? QMessageBox::Warning : QMessageBox::Information, caption, text,
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
 void TForm1::progress(int percent, bool visible) {
     PB1->setValue(qBound(0, percent, 100));
     PB1->setVisible(visible);

@@ -38,6 +38,7 @@ public:
     // Front
     void message(const QString& text) override;
     bool ask(const QString& text, int kind) override;
+    bool confirm(const QString& caption, const QString& text, BoxIcon icon) override;
     void progress(int percent, bool visible) override;
     void busy(bool on) override;
     void processEvents() override;

@@ -97,6 +97,8 @@ void TForm1::first_show_steps() {
         // loaded in this run.
         const QString text = e.message();
         QTimer::singleShot(0, this, [this, text] { QMessageBox::critical(this, QStringLiteral("Mixora"), text); });
+        // Only this first probe is skipped: a port chosen later still probes.
+        link->set_window_visible(true);
         return;
     }
     resize(qMax(w, kMinWidth), qMax(h, kMinHeight));

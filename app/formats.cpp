@@ -1,5 +1,7 @@
 #include "formats.h"
 
+#include "texts.h"
+
 #include <QLocale>
 
 namespace mixora {
@@ -142,6 +144,29 @@ int64_t scale_decimal(const QString& text, int scale, Rounding rounding) {
     }
     if (d.negative) value = uint64_t(0) - value;
     return int64_t(value);
+}
+
+int64_t scale_decimal_within(const QString& text, int scale, Rounding rounding, int64_t lo, int64_t hi) {
+    DecimalText d;
+    if (!parse_decimal_text(text, d)) throw ConversionError(float_error(text));
+    // More significant digits than any register holds: out of range before any arithmetic.
+    int significant = 0;
+    for (int i = 0; i < d.point + scale; ++i)
+        if (significant > 0 || digit_at(d, i) != '0') ++significant;
+    if (significant > 18) throw ConversionError(range_error(text, lo, hi, scale));
+    const int64_t value = scale_decimal(text, scale, rounding);
+    if (value < lo || value > hi) throw ConversionError(range_error(text, lo, hi, scale));
+    return value;
+}
+
+int64_t parse_integer_within(const QString& text, int64_t lo, int64_t hi) {
+    const int64_t value = parse_integer(text);
+    if (value < lo || value > hi) throw ConversionError(range_error(text, lo, hi, 0));
+    return value;
+}
+
+QString range_error(const QString& text, int64_t lo, int64_t hi, int scale) {
+    return mixora::text(T_FuoriLimiti).arg(text.trimmed(), format_scaled(lo, scale, -1), format_scaled(hi, scale, -1));
 }
 
 int32_t parse_integer(const QString& text) {

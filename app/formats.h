@@ -37,6 +37,14 @@ bool is_plain_decimal(const QString& text);
 // Throws ConversionError with float_error(text) when text is not a valid number.
 int64_t scale_decimal(const QString& text, int scale, Rounding rounding);
 
+// As scale_decimal, but the result must lie within lo..hi (a register's range); a value outside
+// throws ConversionError with range_error. Never wraps, whatever the number of digits.
+int64_t scale_decimal_within(const QString& text, int scale, Rounding rounding, int64_t lo, int64_t hi);
+// As parse_integer, within lo..hi.
+int64_t parse_integer_within(const QString& text, int64_t lo, int64_t hi);
+// "'text' è fuori dai limiti ammessi (da lo a hi)", the limits shown at `scale` decimals.
+QString range_error(const QString& text, int64_t lo, int64_t hi, int scale);
+
 // Parses a decimal integer; throws ConversionError with integer_error(text) otherwise.
 int32_t parse_integer(const QString& text);
 

@@ -78,6 +78,7 @@ void ParameterControls::set_text(int n, const QString& text) {
     const int i = c.items.indexOf(text);
     if (c.text == text && c.item_index == i) return;
     c.text = text;
+    c.unlisted_value = -1;
     c.item_index = parameter_def(n).control_kind == ControlKind::Combo ? i : -1;
     emit control_changed(n);
 }
@@ -86,6 +87,7 @@ void ParameterControls::set_items(int n, const QStringList& items) {
     ParamControl& c = controls_[index(n)];
     c.items = items;
     c.item_index = -1;
+    c.unlisted_value = -1;
     c.text.clear();
     emit control_changed(n);
 }
@@ -94,7 +96,16 @@ void ParameterControls::set_item_index(int n, int i) {
     ParamControl& c = controls_[index(n)];
     if (i < -1 || i >= c.items.size()) i = -1;
     c.item_index = i;
+    c.unlisted_value = -1;
     c.text = i >= 0 ? c.items[i] : QString();
+    emit control_changed(n);
+}
+
+void ParameterControls::set_unlisted_value(int n, int value) {
+    ParamControl& c = controls_[index(n)];
+    c.item_index = -1;
+    c.text.clear();
+    c.unlisted_value = value;
     emit control_changed(n);
 }
 

@@ -35,6 +35,9 @@ struct ParamControl {
     QString text;
     QStringList items;
     int item_index = -1;
+    // A value received from the instrument that has no entry in the list: shown as no selection
+    // and sent back as it came until the control is set otherwise. -1: none.
+    int unlisted_value = -1;
     int mark = 0; // 0 white, 1 yellow, 2 peach
     bool visible = true;
 };
@@ -52,6 +55,7 @@ public:
     void set_text(int n, const QString& text);
     void set_items(int n, const QStringList& items); // clears the selection
     void set_item_index(int n, int i);               // -1 clears; the text follows the item
+    void set_unlisted_value(int n, int value);        // no selection, `value` kept for sending
     void set_mark(int n, int mark);
     void set_visible(int n, bool visible);
 

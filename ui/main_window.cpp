@@ -3,7 +3,9 @@
 #include "about_box.h"
 #include "database.h"
 #include "file_commands.h"
+#include "instrument_commands.h"
 #include "instrument_link.h"
+#include "transfers.h"
 #include "parameter_pages.h"
 #include "recipe_list_editing.h"
 #include "application.h"
@@ -60,7 +62,8 @@ QString ask_file_name(QWidget* owner, const QString& title, const QString& folde
 
 TForm1::TForm1(Workspace& workspace, QWidget* parent)
     : QMainWindow(parent), ws(workspace), db(std::make_unique<Database>(this)),
-      link(std::make_unique<InstrumentLink>(workspace, *this)) {
+      link(std::make_unique<InstrumentLink>(workspace, *this)),
+      transfers(std::make_unique<Transfers>(*db, workspace, *link, *this)) {
     setObjectName(QStringLiteral("Form1"));
     build_controls();
     build_menus();
@@ -261,20 +264,33 @@ void TForm1::connect_commands() {
         bt_Alldbsave->setEnabled(enabled);
     });
     const auto page = [this] { return Pager->currentIndex(); };
-    connect(NEW1, &QAction::triggered, this, [this] { NEW1Click(*db, ws, *this); });
-    connect(OPEN1, &QAction::triggered, this, [this] { OPEN1Click(*db, ws, *this); });
-    connect(SAVEAS1, &QAction::triggered, this, [this] { SAVEAS1Click(*db, ws, *this); });
-    connect(bt_dbread, &QToolButton::clicked, this, [this, page] { bt_dbreadClick(*db, ws, *this, page()); });
-    connect(bt_Alldbsave, &QToolButton::clicked, this, [this] { bt_dbsaveClick(*db, ws, *this); });
-    connect(CaricaDB, &QAction::triggered, this, [this, page] { CaricaDBClick(*db, ws, page()); });
-    connect(SalvaDB, &QAction::triggered, this, [this, page] { SalvaDBClick(*db, ws, page()); });
+    connect(NEW1, &QAction::triggered, this, [this] { if (!refuse_during_transfer()) NEW1Click(*db, ws, *this); });
+    connect(OPEN1, &QAction::triggered, this, [this] { if (!refuse_during_transfer()) OPEN1Click(*db, ws, *this); });
+    connect(SAVEAS1, &QAction::triggered, this, [this] { if (!refuse_during_transfer()) SAVEAS1Click(*db, ws, *this); });
+    connect(bt_dbread, &QToolButton::clicked, this,
+            [this, page] { if (!refuse_during_transfer()) bt_dbreadClick(*db, ws, *this, page()); });
+    connect(bt_Alldbsave, &QToolButton::clicked, this, [this] { if (!refuse_during_transfer()) bt_dbsaveClick(*db, ws, *this); });
+    connect(CaricaDB, &QAction::triggered, this, [this, page] { if (!refuse_during_transfer()) CaricaDBClick(*db, ws, page()); });
+    connect(SalvaDB, &QAction::triggered, this, [this, page] { if (!refuse_during_transfer()) SalvaDBClick(*db, ws, page()); });
     for (QAction* a : {Inserisci, Cancella, SpostaSu, SpostaGiu})
-        connect(a, &QAction::triggered, this, [this, a] { list_command(a); });
+        connect(a, &QAction::triggered, this, [this, a] { if (!refuse_during_transfer()) list_command(a); });
+
+    // The instrument commands wait for a link check in progress, then read the page themselves.
+    connect(btRead, &QToolButton::clicked, this,
+            [this, page] { link->when_idle([this, page] { btReadClick(*transfers, page()); }); });
+    connect(BtWrite, &QToolButton::clicked, this,
+            [this, page] { link->when_idle([this, page] { BtWriteClick(*transfers, page()); }); });
+    connect(Leggi, &QAction::triggered, this,
+            [this, page] { link->when_idle([this, page] { LeggiClick(*transfers, page()); }); });
+    connect(Scrivi, &QAction::triggered, this,
+            [this, page] { link->when_idle([this, page] { ScriviClick(*transfers, page()); }); });
+    connect(&ws, &Workspace::transfer_running_changed, this, &TForm1::transfer_running_changed);
 
     connect(List_Formula, &RecipeListBox::item_clicked, this, [this](int i) { List_FormulaItemClick(*db, ws, i); });
     connect(List_Formula, &RecipeListBox::item_right_clicked, this,
             [this](int i) { List_FormulaRightMouseDown(*db, ws, i); });
     connect(List_Formula, &RecipeListBox::footer_clicked, this, [this] {
+        if (refuse_during_transfer()) return;
         List_FormulaFooterClick(*db, ws, *this, [this](int n) { open_recipe_editor(n); });
     });
     connect(List_Formula, &RecipeListBox::key_pressed, this, [this](int key) { List_FormulaKeyDown(*db, ws, key); });
@@ -289,7 +305,28 @@ void TForm1::connect_commands() {
     link->set_refill_input_lists([this] { refill_input_lists(); });
     connect(link.get(), &InstrumentLink::ports_changed, this, [this] { set_port_menu(link->ports()); });
     connect(link.get(), &InstrumentLink::checked_port_changed, this, &TForm1::check_port);
-    connect(port_group_, &QActionGroup::triggered, this, [this](QAction* item) { link->choose_port(item->text()); });
+    connect(port_group_, &QActionGroup::triggered, this, [this](QAction* item) {
+        if (refuse_during_transfer()) {
+            check_port(link->checked_port());
+            return;
+        }
+        link->choose_port(item->text());
+    });
+}
+
+bool TForm1::refuse_during_transfer() {
+    if (!ws.transfer_running()) return false;
+    message(text(T_TrasferimentoInCorso));
+    return true;
+}
+
+void TForm1::transfer_running_changed(bool running) {
+    for (QAction* a : {CaricaDB, SalvaDB, Leggi, Scrivi, Inserisci, Cancella, SpostaSu, SpostaGiu, NEW1, OPEN1, SAVEAS1})
+        a->setEnabled(!running);
+    for (QAction* a : port_group_->actions()) a->setEnabled(!running);
+    for (QAction* a : language_group_->actions()) a->setEnabled(!running);
+    bt_dbread->setEnabled(!running && ws.db_buttons_enabled());
+    bt_Alldbsave->setEnabled(!running && ws.db_buttons_enabled());
 }
 
 void TForm1::value_committed(int n) {

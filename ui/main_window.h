@@ -26,6 +26,7 @@ class ParameterPageView;
 class RecipeListBox;
 class StringGridView;
 class TFAbout;
+class Transfers;
 class Workspace;
 
 class TForm1 : public QMainWindow, public Front {
@@ -50,6 +51,7 @@ public:
     Fdati fdati;
     std::unique_ptr<Database> db;         // the data-set file in use
     std::unique_ptr<InstrumentLink> link; // the instrument on its serial port
+    std::unique_ptr<Transfers> transfers; // activities, recipes and parameters with the instrument
 
     // Controls, by their names in the data model.
     QTabWidget* Pager = nullptr;
@@ -125,6 +127,9 @@ private:
     void PagerChange(int index);
     void value_committed(int n);
     void list_command(QAction* item);
+    // While a transfer runs, every command that changes the data, the file or the port is refused.
+    bool refuse_during_transfer();
+    void transfer_running_changed(bool running);
     void open_recipe_editor(int recipe);
     void SG1DblClickCell(int row, int col);
     void show_title(const QString& title);

@@ -43,6 +43,7 @@ void TForm1::apply_language_file(const QString& name) {
 }
 
 void TForm1::langClick(QAction* item) {
+    if (refuse_during_transfer()) return;
     fdati.lingua = item->text();
     item->setChecked(true);
     apply_language_file(fdati.lingua);

@@ -1,0 +1,195 @@
+#include "instrument_commands.h"
+
+#include "activity_store.h"
+#include "database.h"
+#include "file_commands.h"
+#include "front.h"
+#include "instrument_link.h"
+#include "recipe_view.h"
+#include "texts.h"
+#include "transfers.h"
+#include "workspace.h"
+
+namespace mixora {
+namespace {
+
+// Holds the link for one transfer and puts everything back on every way out: the transfer flag,
+// the progress bar, the buttons and, for page transfers, the link check.
+class TransferScope {
+public:
+    TransferScope(Transfers& t, bool page) : t_(t), page_(page), op_(t.link) {
+        t_.ws.set_transfer_running(true);
+        if (page_) t_.link.stop_link_check();
+    }
+    ~TransferScope() {
+        t_.front.progress(0, false);
+        t_.ws.set_transfer_running(false);
+        t_.link.update_buttons();
+        if (page_) t_.link.start_link_check();
+    }
+    TransferScope(const TransferScope&) = delete;
+    TransferScope& operator=(const TransferScope&) = delete;
+
+private:
+    Transfers& t_;
+    bool page_;
+    InstrumentLink::Operation op_;
+};
+
+bool refuse_while_running(Transfers& t) {
+    if (!t.ws.transfer_running()) return false;
+    t.front.message(text(T_TrasferimentoInCorso));
+    return true;
+}
+
+// The selected recipe of List_Formula as a recipe number; 0 for none.
+int selected_recipe(const Workspace& ws) {
+    const int i = ws.List_Formula.item_index();
+    return i >= 0 && i < ws.List_Formula.count() ? i + 1 : 0;
+}
+
+void show_current_recipe(Transfers& t) {
+    Workspace& ws = t.ws;
+    // current_recipe must name an item of the list, which a read may have shortened.
+    ws.current_recipe = uint16_t(qBound(0, int(ws.current_recipe), ws.List_Formula.count()));
+    if (ws.current_recipe == 0 && ws.List_Formula.count() > 0) ws.current_recipe = 1;
+    ws.List_Formula.set_item_index(ws.current_recipe - 1);
+    show_recipe(t.db, ws, ws.current_recipe);
+}
+
+} // namespace
+
+void btReadClick(Transfers& t, int page) {
+    Workspace& ws = t.ws;
+    if (refuse_while_running(t)) return;
+    ws.set_instrument_buttons_enabled(false);
+    if (!folder_exists(ws.filename)) {
+        t.front.message(text(T_DatabaseNonCaricato));
+        t.link.update_buttons();
+        return;
+    }
+    if (ws.ident.code.isEmpty()) {
+        t.link.update_buttons();
+        t.link.ask_to_connect();
+        return;
+    }
+    TransferScope scope(t, true);
+    switch (page) {
+    case kPageActivities:
+        t.read_all_activities();
+        ws.SG1.clear_selection();
+        ws.SG1.refresh();
+        break;
+    case kPageRecipes:
+        t.read_all_recipes();
+        show_current_recipe(t);
+        ws.SG2.clear_selection();
+        break;
+    default:
+        if (!t.read_parameters()) t.front.message(text(T_ErroreLetturaParametri));
+        break;
+    }
+}
+
+void BtWriteClick(Transfers& t, int page) {
+    Workspace& ws = t.ws;
+    if (refuse_while_running(t)) return;
+    if (!folder_exists(ws.filename)) {
+        t.front.message(text(T_DatabaseNonCaricato));
+        return;
+    }
+    if (ws.ident.code.isEmpty()) {
+        t.link.ask_to_connect();
+        return;
+    }
+    const TextId question = page == kPageActivities ? T_VuoiSalvareAttivita
+                            : page == kPageRecipes  ? T_VuoiSalvareRicette
+                                                    : T_VuoiSalvareParametri;
+    if (!t.front.confirm(QStringLiteral("ATTENZIONE"), text(question), BoxIcon::Warning)) {
+        t.link.start_link_check();
+        return;
+    }
+    ws.set_instrument_buttons_enabled(false);
+    TransferScope scope(t, true);
+    switch (page) {
+    case kPageActivities: t.write_all_activities(); break;
+    case kPageRecipes: t.write_all_recipes(); break;
+    default:
+        // Read back what the instrument now holds, but never over edits that were not sent.
+        if (t.write_parameters()) {
+            t.read_parameters();
+        } else if (!t.link.modbus().stopping()) {
+            t.front.message(text(T_ErroreScritturaParametri));
+        }
+        break;
+    }
+}
+
+void LeggiClick(Transfers& t, int page) {
+    Workspace& ws = t.ws;
+    if (refuse_while_running(t)) return;
+    if (ws.ident.code.isEmpty()) {
+        t.link.ask_to_connect();
+        return;
+    }
+    if (page == kPageActivities) {
+        const int n = ws.SG1.selection_top();
+        if (n >= 1 && n < ws.SG1.row_count()) {
+            TransferScope scope(t, false);
+            if (!t.read_activity(n)) {
+                if (t.link.modbus().stopping()) return;
+                t.front.message(t.item_missing() ? text(T_AttivitaAssente).arg(n)
+                                : t.empty_name() ? text(T_AttivitaSenzaNome).arg(n)
+                                                 : text(T_ErroreLettura));
+                return;
+            }
+        }
+        // The step grid shows activity names the read may have changed.
+        ws.mark_value = 1;
+        show_recipe(t.db, ws, ws.current_recipe);
+        return;
+    }
+    const int r = selected_recipe(ws);
+    if (r == 0) return;
+    {
+        TransferScope scope(t, false);
+        if (!t.read_recipe(r) && !t.link.modbus().stopping()) {
+            if (t.item_missing()) t.front.message(text(T_RicettaAssente).arg(r));
+            if (t.empty_name()) t.front.message(text(T_RicettaSenzaNome).arg(r));
+        }
+    }
+    ws.mark_value = 1;
+    show_recipe(t.db, ws, r);
+}
+
+void ScriviClick(Transfers& t, int page) {
+    Workspace& ws = t.ws;
+    if (refuse_while_running(t)) return;
+    if (ws.ident.code.isEmpty()) {
+        t.link.ask_to_connect();
+        return;
+    }
+    if (page == kPageActivities) {
+        const int n = ws.SG1.selection_top();
+        if (n < 1 || n >= ws.SG1.row_count()) return;
+        bool ok;
+        {
+            TransferScope scope(t, false);
+            ok = t.write_activity(n);
+        }
+        if (!ok && !t.link.modbus().stopping()) t.front.message(text(T_ErroreScrittura));
+        for (int f = 1; f <= 14; ++f) ws.set_activity_mark(n, f, compare_activity_field(t.db, ws, n, f) ? 0 : 1);
+        return;
+    }
+    const int r = selected_recipe(ws);
+    if (r == 0) return;
+    bool ok;
+    {
+        TransferScope scope(t, false);
+        ok = t.write_recipe(r);
+    }
+    if (!ok && !t.link.modbus().stopping()) t.front.message(text(T_ErroreScrittura));
+    show_recipe(t.db, ws, r);
+}
+
+} // namespace mixora

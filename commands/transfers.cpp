@@ -1,0 +1,61 @@
+#include "transfers.h"
+
+#include "event_log.h"
+#include "front.h"
+#include "instrument_link.h"
+#include "modbus_frame.h"
+#include "register_map.h"
+#include "workspace.h"
+
+namespace mixora {
+
+Transfers::Transfers(Database& database, Workspace& workspace, InstrumentLink& instrument, Front& shown)
+    : db(database), ws(workspace), link(instrument), front(shown) {
+    for (auto& row : unlisted_activity_choice_) row.fill(-1);
+    ModbusLink& m = link.modbus();
+    m.set_decoder(kActivityCount, [this](const QByteArray& d) { return decode_activity(d); });
+    m.set_decoder(kRecipeCount, [this](const QByteArray& d) { return decode_recipe_header(d); });
+    m.set_decoder(kRecipeStep, [this](const QByteArray& d) { return decode_recipe_step(d); });
+    m.set_decoder(kParameterBlock, [this](const QByteArray& d) { return decode_parameter_block(d, 1); });
+    m.set_decoder(kSwitchBlock, [this](const QByteArray& d) { return decode_parameter_block(d, 2); });
+    m.set_decoder(kInputBlock, [this](const QByteArray& d) { return decode_parameter_block(d, 3); });
+    m.set_decoder(kTextBlock, [this](const QByteArray& d) { return decode_text(d); });
+}
+
+bool Transfers::stopping() const { return link.modbus().stopping(); }
+
+int Transfers::decimals() const { return ws.ident.decimals; }
+
+void Transfers::report(const QString& text) {
+    if (!stopping()) front.message(text);
+}
+
+namespace {
+void log_failure(const char* what, uint16_t reg, const TransactionResult& r) {
+    if (r.ok() || r.outcome == Outcome::Stopped) return;
+    Log(QStringLiteral("Trasferimento: %1 %2: %3").arg(QLatin1String(what)).arg(reg).arg(describe(r)));
+}
+} // namespace
+
+TransactionResult Transfers::read_block(uint16_t reg) {
+    const int count = read_registers(reg, ws.ident.generation()).value_or(1);
+    const TransactionResult r = link.transact(kReadHolding, reg, count);
+    log_failure("lettura", reg, r);
+    return r;
+}
+
+TransactionResult Transfers::write_block(uint16_t reg, const Registers& values) {
+    link.modbus().set_tx_registers(values);
+    const TransactionResult r = link.transact(kWriteMultiple, reg, int(values.size()));
+    log_failure("scrittura", reg, r);
+    return r;
+}
+
+TransactionResult Transfers::mailbox(int item, uint16_t command) {
+    return write_block(kMailbox, {0, uint16_t(item), command});
+}
+
+// Long transfers read the link-check register every eleventh pass; its outcome is not looked at.
+void Transfers::link_check_read() { link.transact(kReadHolding, kLinkCheckRegister, 1); }
+
+} // namespace mixora

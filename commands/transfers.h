@@ -1,0 +1,110 @@
+#pragma once
+// Moving activities, recipes and the parameter set between the working copy and the instrument,
+// one item at a time through the command mailbox. One Transfers object serves one link: it
+// installs the decoders of the blocks it reads and keeps the numbers of the items requested,
+// because replies carry none.
+
+#include "modbus.h"
+
+#include <QString>
+#include <QVector>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace mixora {
+
+class Database;
+class Front;
+class InstrumentLink;
+class Workspace;
+
+using Registers = QVector<uint16_t>;
+
+class Transfers {
+public:
+    Transfers(Database& db, Workspace& ws, InstrumentLink& link, Front& front);
+
+    Database& db;
+    Workspace& ws;
+    InstrumentLink& link;
+    Front& front;
+
+    // Activities.
+    bool read_activity(int n);
+    bool read_all_activities();
+    // The write block of grid row n, every value checked against its register; nullopt with
+    // `error` set (item, field and why) when one does not fit.
+    std::optional<Registers> encode_activity(int n, QString* error) const;
+    bool write_activity(int n);
+    bool write_all_activities();
+    bool decode_activity(const QByteArray& data);
+
+    // Recipes.
+    bool read_recipe_header(int r);
+    bool read_recipe_step(int s);
+    bool read_recipe(int r);
+    bool read_all_recipes();
+    bool decode_recipe_header(const QByteArray& data);
+    bool decode_recipe_step(const QByteArray& data);
+    // Steps 1.. of recipe r as step blocks, and its header block (name and step count).
+    std::optional<QVector<Registers>> encode_recipe_steps(int r, QString* error) const;
+    std::optional<Registers> encode_recipe_header(int r, QString* error) const;
+    bool write_recipe(int r);
+    bool write_all_recipes();
+
+    // Parameters, print headers and codes.
+    bool read_parameters();
+    bool write_parameters();
+    // Block 1 (main), 2 (switches) or 3 (inputs) from the page controls.
+    std::optional<Registers> encode_parameter_block(int k, QString* error) const;
+    bool decode_parameter_block(const QByteArray& data, int k);
+    bool decode_text(const QByteArray& data);
+
+    // State the decoders rely on.
+    int requested_activity = 0;
+    int activity_count = 0;
+    int requested_recipe = 0;
+    int requested_step = 0;
+    int recipe_count = 0;
+    int header_step_count = 0;
+    int writing_recipe = 0;
+    int transfer_field = 0;
+
+    // What the last read of one item found besides failures of the line.
+    bool item_missing() const { return item_missing_; }
+    bool empty_name() const { return empty_name_; }
+
+    // True while a page read runs: only then may a reply resize SG1 or rebuild List_Formula.
+    bool reading_all = false;
+
+private:
+    // One transaction each; the outcome goes to the log when it is a failure.
+    TransactionResult read_block(uint16_t reg);
+    TransactionResult write_block(uint16_t reg, const Registers& values);
+    TransactionResult mailbox(int item, uint16_t command);
+    void link_check_read();
+    // A failure the user is told about, unless the program is closing.
+    void report(const QString& text);
+    bool stopping() const;
+    int decimals() const;
+    std::optional<Registers> encode_texts(QString* error) const;
+    bool read_text(int n, uint16_t command);
+    bool write_text(int n, uint16_t command, const Registers& block);
+    void refresh_activity_marks(int n, int last_field);
+    void note_unread_steps(int r, int steps);
+
+    // What a decoder found that the caller must hear about.
+    bool item_missing_ = false;  // the instrument does not hold the item read alone
+    bool empty_name_ = false;    // the item came back without a name: nothing applied
+    bool list_cleared_ = false;  // the page read has emptied List_Formula at its first header
+    int instrument_activities_ = 0;
+    int instrument_recipes_ = 0;
+    QStringList long_recipes_;   // recipes with more steps than the tables hold
+
+    // A choice whose received value has no entry in its list: kept raw and sent back as it came
+    // while the cell still shows no entry. Indexed by activity and by the three choice columns.
+    std::array<std::array<int, 4>, 50> unlisted_activity_choice_{};
+};
+
+} // namespace mixora

@@ -116,9 +116,10 @@ void BtWriteClick(Transfers& t, int page) {
     case kPageRecipes: t.write_all_recipes(); break;
     default:
         // Read back what the instrument now holds, but never over edits that were not sent.
+        const int reported = t.reported();
         if (t.write_parameters()) {
             t.read_parameters();
-        } else if (!t.link.modbus().stopping()) {
+        } else if (!t.link.modbus().stopping() && t.reported() == reported) {
             t.front.message(text(T_ErroreScritturaParametri));
         }
         break;
@@ -172,23 +173,25 @@ void ScriviClick(Transfers& t, int page) {
     if (page == kPageActivities) {
         const int n = ws.SG1.selection_top();
         if (n < 1 || n >= ws.SG1.row_count()) return;
+        const int reported = t.reported();
         bool ok;
         {
             TransferScope scope(t, false);
             ok = t.write_activity(n);
         }
-        if (!ok && !t.link.modbus().stopping()) t.front.message(text(T_ErroreScrittura));
+        if (!ok && !t.link.modbus().stopping() && t.reported() == reported) t.front.message(text(T_ErroreScrittura));
         for (int f = 1; f <= 14; ++f) ws.set_activity_mark(n, f, compare_activity_field(t.db, ws, n, f) ? 0 : 1);
         return;
     }
     const int r = selected_recipe(ws);
     if (r == 0) return;
+    const int reported = t.reported();
     bool ok;
     {
         TransferScope scope(t, false);
         ok = t.write_recipe(r);
     }
-    if (!ok && !t.link.modbus().stopping()) t.front.message(text(T_ErroreScrittura));
+    if (!ok && !t.link.modbus().stopping() && t.reported() == reported) t.front.message(text(T_ErroreScrittura));
     show_recipe(t.db, ws, r);
 }
 

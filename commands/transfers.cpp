@@ -27,7 +27,9 @@ bool Transfers::stopping() const { return link.modbus().stopping(); }
 int Transfers::decimals() const { return ws.ident.decimals; }
 
 void Transfers::report(const QString& text) {
-    if (!stopping()) front.message(text);
+    if (stopping()) return;
+    ++reported_;
+    front.message(text);
 }
 
 namespace {

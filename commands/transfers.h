@@ -74,6 +74,9 @@ public:
     // What the last read of one item found besides failures of the line.
     bool item_missing() const { return item_missing_; }
     bool empty_name() const { return empty_name_; }
+    // How many failures the transfers have told the user of, so that a command adds its own
+    // message only to a failure nobody has explained yet.
+    int reported() const { return reported_; }
 
     // True while a page read runs: only then may a reply resize SG1 or rebuild List_Formula.
     bool reading_all = false;
@@ -98,6 +101,7 @@ private:
     bool item_missing_ = false;  // the instrument does not hold the item read alone
     bool empty_name_ = false;    // the item came back without a name: nothing applied
     bool list_cleared_ = false;  // the page read has emptied List_Formula at its first header
+    int reported_ = 0;
     int instrument_activities_ = 0;
     int instrument_recipes_ = 0;
     QStringList long_recipes_;   // recipes with more steps than the tables hold

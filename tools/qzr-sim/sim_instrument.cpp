@@ -1,5 +1,8 @@
 #include "sim_instrument.h"
 
+#include "identification.h"
+#include "register_map.h"
+
 namespace qzrsim {
 namespace {
 
@@ -7,7 +10,7 @@ constexpr uint8_t kRead = 3;
 constexpr uint8_t kWrite = 16;
 constexpr int kMaxReadCount = 125;
 constexpr int kMaxWriteCount = 123;
-constexpr uint16_t kApplyParameters = 7;
+using namespace mixora;
 
 void put16(QByteArray& out, uint16_t v) {
     out.append(char(v >> 8));
@@ -26,15 +29,18 @@ bool in(int a, int first, int count) { return a >= first && a < first + count; }
 
 } // namespace
 
-int SimInstrument::activity_write_registers() const {
-    if (!is07() || release <= 10) return 23;
-    return release <= 16 ? 25 : 26;
+// The block lengths come from the same generation table as the program's.
+static Generation generation_of(int variant, int release) {
+    Identification ident;
+    ident.apply_identification(uint16_t(((variant & 0xFF) << 8) | (release & 0xFF)), 1);
+    return ident.generation();
 }
 
-int SimInstrument::parameter_registers() const {
-    if (!is07() || release <= 10) return 20;
-    return release <= 19 ? 21 : 23;
-}
+int SimInstrument::activity_write_registers() const { return generation_of(variant, release).activity_write_registers; }
+
+int SimInstrument::parameter_registers() const { return generation_of(variant, release).parameter_registers; }
+
+bool SimInstrument::has_texts() const { return generation_of(variant, release).codes_shown; }
 
 TextBlock* SimInstrument::text(TextKind kind, int n) {
     switch (kind) {
@@ -47,28 +53,28 @@ TextBlock* SimInstrument::text(TextKind kind, int n) {
 }
 
 std::optional<uint16_t> SimInstrument::read_register(int a) const {
-    if (in(a, 100, parameter_registers())) return main_parameters[a - 100];
-    if (in(a, 150, 2)) return switches[a - 150];
-    if (a == 200) return uint16_t(recipe_count);
-    if (in(a, 201, 11)) {
+    if (in(a, kParameterBlock, parameter_registers())) return main_parameters[a - kParameterBlock];
+    if (in(a, kSwitchBlock, kSwitchRegisters)) return switches[a - kSwitchBlock];
+    if (a == kRecipeCount) return uint16_t(recipe_count);
+    if (in(a, kRecipeHeader, kRecipeHeaderRegisters + kRecipeStepRegisters)) {
         if (selected_recipe_ < 1) return 0;
         const Recipe& r = recipes[selected_recipe_ - 1];
-        if (a <= 208) return r.header[a - 201];
-        return r.steps[selected_step_ - 1][a - 209];
+        if (a < kRecipeStep) return r.header[a - kRecipeHeader];
+        return r.steps[selected_step_ - 1][a - kRecipeStep];
     }
-    if (a == 250) return uint16_t(activity_count);
-    if (in(a, 251, activity_write_registers()))
-        return selected_activity_ < 1 ? 0 : activities[selected_activity_ - 1][a - 251];
-    if (has_texts() && in(a, 600, kTextRegisters)) {
+    if (a == kActivityCount) return uint16_t(activity_count);
+    if (in(a, kActivityBlock, activity_write_registers()))
+        return selected_activity_ < 1 ? 0 : activities[selected_activity_ - 1][a - kActivityBlock];
+    if (has_texts() && in(a, kTextBlock, kTextRegisters)) {
         const TextBlock* t = const_cast<SimInstrument*>(this)->text(selected_text_kind_, selected_text_);
-        return t ? (*t)[a - 600] : 0;
+        return t ? (*t)[a - kTextBlock] : 0;
     }
-    if (a == 1101) return uint16_t(decimals);
-    if (in(a, 1400, 6)) return inputs[a - 1400];
-    if (a == 9500) return uint16_t(((variant & 0xFF) << 8) | (release & 0xFF));
-    if (in(a, 9501, 4)) return 0;
-    if (a == 9505) return recipe_capacity == 1000 ? 1 : 0;
-    if (a == 9600) return 0;
+    if (a == kDecimalsRegister) return uint16_t(decimals);
+    if (in(a, kInputBlock, kInputRegisters)) return inputs[a - kInputBlock];
+    if (a == kIdentificationRegister) return uint16_t(((variant & 0xFF) << 8) | (release & 0xFF));
+    if (in(a, kIdentificationRegister + 1, 4)) return 0;
+    if (a == kIdentificationRegister + 5) return recipe_capacity == 1000 ? 1 : 0;
+    if (a == kLinkCheckRegister) return 0;
     return std::nullopt;
 }
 
@@ -112,32 +118,32 @@ uint8_t SimInstrument::write_registers(int start, const Registers& values) {
     const int end = start + count; // one past the last register
     auto within = [&](int first, int n) { return start >= first && end <= first + n; };
 
-    if (within(100, parameter_registers())) {
-        for (int i = 0; i < count; ++i) main_parameters[start - 100 + i] = values[i];
-    } else if (within(150, 2)) {
-        for (int i = 0; i < count; ++i) switches[start - 150 + i] = values[i];
-    } else if (within(1400, 6)) {
-        for (int i = 0; i < count; ++i) inputs[start - 1400 + i] = values[i];
-    } else if (start == 200 && count == 1) {
+    if (within(kParameterBlock, parameter_registers())) {
+        for (int i = 0; i < count; ++i) main_parameters[start - kParameterBlock + i] = values[i];
+    } else if (within(kSwitchBlock, kSwitchRegisters)) {
+        for (int i = 0; i < count; ++i) switches[start - kSwitchBlock + i] = values[i];
+    } else if (within(kInputBlock, kInputRegisters)) {
+        for (int i = 0; i < count; ++i) inputs[start - kInputBlock + i] = values[i];
+    } else if (start == kRecipeCount && count == 1) {
         if (values[0] > recipe_capacity) return kIllegalValue;
         recipe_count = values[0];
-    } else if (within(201, 8)) {
-        for (int i = 0; i < count; ++i) recipe_stage_[start - 201 + i] = values[i];
-    } else if (within(209, 3)) {
-        for (int i = 0; i < count; ++i) step_stage_[start - 209 + i] = values[i];
-    } else if (start == 250 && count == 1) {
+    } else if (within(kRecipeHeader, kRecipeHeaderRegisters)) {
+        for (int i = 0; i < count; ++i) recipe_stage_[start - kRecipeHeader + i] = values[i];
+    } else if (within(kRecipeStep, kRecipeStepRegisters)) {
+        for (int i = 0; i < count; ++i) step_stage_[start - kRecipeStep + i] = values[i];
+    } else if (start == kActivityCount && count == 1) {
         if (values[0] > kMaxActivities) return kIllegalValue;
         activity_count = values[0];
-    } else if (within(251, activity_write_registers())) {
-        for (int i = 0; i < count; ++i) activity_stage_[start - 251 + i] = values[i];
-    } else if (start == 500 && count == 3) {
+    } else if (within(kActivityBlock, activity_write_registers())) {
+        for (int i = 0; i < count; ++i) activity_stage_[start - kActivityBlock + i] = values[i];
+    } else if (start == kMailbox && count == kMailboxRegisters) {
         if (values[0] != 0) return kIllegalValue;
         return run_command(values[1], values[2]);
-    } else if (start == 502 && count == 1) {
+    } else if (start == kMailboxCommand && count == 1) {
         if (values[0] != kApplyParameters) return kIllegalValue;
         ++parameters_applied;
-    } else if (has_texts() && within(600, kTextRegisters)) {
-        for (int i = 0; i < count; ++i) text_stage_[start - 600 + i] = values[i];
+    } else if (has_texts() && within(kTextBlock, kTextRegisters)) {
+        for (int i = 0; i < count; ++i) text_stage_[start - kTextBlock + i] = values[i];
     } else {
         return kIllegalAddress;
     }
@@ -146,45 +152,47 @@ uint8_t SimInstrument::write_registers(int start, const Registers& values) {
 
 uint8_t SimInstrument::run_command(int n, int command) {
     switch (command) {
-    case 16:
+    case kSelectRecipe:
         if (n < 1 || n > recipe_capacity) return kIllegalValue;
         selected_recipe_ = n;
         selected_step_ = 1;
         return 0;
-    case 17:
+    case kStoreRecipe:
         if (n < 1 || n > recipe_capacity) return kIllegalValue;
         recipes[n - 1].header = recipe_stage_;
         recipes[n - 1].steps = steps_being_written_;
         steps_being_written_ = {};
         return 0;
-    case 18:
+    case kSelectStep:
         if (n < 1 || n > kMaxSteps || selected_recipe_ < 1) return kIllegalValue;
         selected_step_ = n;
         return 0;
-    case 19:
+    case kStoreStep:
         if (n < 1 || n > kMaxSteps) return kIllegalValue;
         steps_being_written_[n - 1] = step_stage_;
         return 0;
-    case 20:
+    case kSelectActivity:
         if (n < 1 || n > kMaxActivities) return kIllegalValue;
         selected_activity_ = n;
         return 0;
-    case 21: {
+    case kStoreActivity: {
         if (n < 1 || n > kMaxActivities) return kIllegalValue;
         auto& block = activities[n - 1];
         block = {};
         for (int i = 0; i < activity_write_registers(); ++i) block[i] = activity_stage_[i];
         return 0;
     }
-    case 33: case 35: case 37: {
-        const TextKind kind = command == 33 ? TextKind::Header : command == 35 ? TextKind::CodeName : TextKind::Code;
+    case kSelectHeader: case kSelectCodeName: case kSelectCode: {
+        const TextKind kind = command == kSelectHeader ? TextKind::Header
+                              : command == kSelectCodeName ? TextKind::CodeName : TextKind::Code;
         if (!has_texts() || !text(kind, n)) return kIllegalValue;
         selected_text_kind_ = kind;
         selected_text_ = n;
         return 0;
     }
-    case 34: case 36: case 38: {
-        const TextKind kind = command == 34 ? TextKind::Header : command == 36 ? TextKind::CodeName : TextKind::Code;
+    case kStoreHeader: case kStoreCodeName: case kStoreCode: {
+        const TextKind kind = command == kStoreHeader ? TextKind::Header
+                              : command == kStoreCodeName ? TextKind::CodeName : TextKind::Code;
         TextBlock* t = has_texts() ? text(kind, n) : nullptr;
         if (!t) return kIllegalValue;
         *t = text_stage_;

@@ -2,6 +2,8 @@
 // The register model of the simulated instrument: what a QZR4850 keeps and answers, as far as
 // the program relies on it. Works on Modbus PDUs (function code and data); the line is elsewhere.
 
+#include "register_map.h"
+
 #include <QByteArray>
 #include <array>
 #include <cstdint>
@@ -15,7 +17,6 @@ constexpr int kMaxRecipeCapacity = 1000;
 constexpr int kMaxSteps = 20;
 constexpr int kActivityRegisters = 26; // 251-276, long layout
 constexpr int kMainParameters = 23;    // 100-122
-constexpr int kTextRegisters = 12;     // 600-611
 
 // Modbus exception codes.
 constexpr uint8_t kIllegalFunction = 1;
@@ -24,6 +25,7 @@ constexpr uint8_t kIllegalValue = 3;
 
 using Registers = std::vector<uint16_t>;
 using Block3 = std::array<uint16_t, 3>;
+using mixora::kTextRegisters;
 using TextBlock = std::array<uint16_t, kTextRegisters>;
 
 struct Recipe {
@@ -56,7 +58,7 @@ public:
     bool is07() const { return variant == 7; }
     int activity_write_registers() const;  // 23, 25 or 26
     int parameter_registers() const;       // 20, 21 or 23
-    bool has_texts() const { return is07() && release >= 20; }
+    bool has_texts() const;
 
     // Answers one request: the reply PDU (function code and data), or an exception PDU.
     QByteArray handle(uint8_t function, const QByteArray& data);

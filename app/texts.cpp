@@ -74,6 +74,12 @@ const QHash<int, QString>& design_table() {
         {65101, QStringLiteral("Tara")},
         {65102, QStringLiteral("Can. Tara")},
         {65103, QStringLiteral("Stampa")},
+        {66200, QStringLiteral("Chiudere prima la finestra di modifica aperta")},
+        {66201, QStringLiteral("Trasferimento con lo strumento in corso: attendere la fine")},
+        {66202, QStringLiteral("Salvare le modifiche?")},
+        {66203, QStringLiteral("Valore fuori dai limiti")},
+        {66204, QStringLiteral("Scelta non valida")},
+        {66205, QStringLiteral("Troppi decimali")},
     };
     return table;
 }

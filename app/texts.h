@@ -77,6 +77,12 @@ enum TextId : int {
     T_Tara = 65101,
     T_CanTara = 65102,
     T_Stampa = 65103,
+    T_ChiudereEditor = 66200,
+    T_TrasferimentoInCorso = 66201,
+    T_SalvareModifiche = 66202,
+    T_ValoreFuoriLimiti = 66203,
+    T_SceltaNonValida = 66204,
+    T_TroppiDecimali = 66205,
 };
 
 // The text of `id` in the language in force (the design text when none replaces it).

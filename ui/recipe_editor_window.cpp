@@ -25,6 +25,7 @@ class StepGrid : public QTableWidget {
 public:
     using QTableWidget::QTableWidget;
     void commit(QWidget* editor) {
+        if (state() != EditingState || !editor->isVisible()) return; // closed already
         commitData(editor);
         closeEditor(editor, QAbstractItemDelegate::NoHint);
     }

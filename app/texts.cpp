@@ -105,6 +105,11 @@ const QHash<int, QString>& design_table() {
         {66036, QStringLiteral("Errore Scrittura!")},
         {66037, QStringLiteral("Nome")},
         {66038, QStringLiteral("passo")},
+        {66200, QStringLiteral("Chiudere prima la finestra di modifica aperta")},
+        {66202, QStringLiteral("Salvare le modifiche?")},
+        {66203, QStringLiteral("Valore fuori dai limiti")},
+        {66204, QStringLiteral("Scelta non valida")},
+        {66205, QStringLiteral("Troppi decimali")},
     };
     return table;
 }

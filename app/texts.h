@@ -110,6 +110,11 @@ enum TextId : int {
     T_ErroreScrittura = 66036,
     T_Nome = 66037,
     T_Passo = 66038,
+    T_ChiudereEditor = 66200,
+    T_SalvareModifiche = 66202,
+    T_ValoreFuoriLimiti = 66203,
+    T_SceltaNonValida = 66204,
+    T_TroppiDecimali = 66205,
 };
 
 // The text of `id` in the language in force (the design text when none replaces it).

@@ -116,6 +116,15 @@ public:
     bool transfer_running() const { return transfer_running_; }
     void set_transfer_running(bool running);
 
+    // The activity row and the recipe number an open editor works on, 0 while that editor is
+    // closed. Commands that renumber, delete or reload what an editor edits refuse while it is
+    // open, or its save would land on another activity or recipe.
+    int activity_editor_target() const { return activity_editor_target_; }
+    int recipe_editor_target() const { return recipe_editor_target_; }
+    void set_activity_editor_target(int row) { activity_editor_target_ = row; }
+    void set_recipe_editor_target(int recipe) { recipe_editor_target_ = recipe; }
+    bool editor_open() const { return activity_editor_target_ > 0 || recipe_editor_target_ > 0; }
+
     // The read and write buttons: enabled exactly when the port is open and the instrument ready.
     bool instrument_buttons_enabled() const { return buttons_enabled_; }
     void set_instrument_buttons_enabled(bool enabled);
@@ -135,6 +144,8 @@ private:
     QString lb_name_ = QStringLiteral("nomedb");
     bool db_buttons_enabled_ = true;
     bool transfer_running_ = false;
+    int activity_editor_target_ = 0;
+    int recipe_editor_target_ = 0;
 };
 
 } // namespace mixora

@@ -2,6 +2,7 @@
 
 #include "activity_store.h"
 #include "database.h"
+#include "editor_guard.h"
 #include "event_log.h"
 #include "front.h"
 #include "parameter_store.h"
@@ -142,6 +143,7 @@ void open_data_set_at_first_show(Database& db, Workspace& ws) {
 }
 
 void NEW1Click(Database& db, Workspace& ws, Front& front) {
+    if (refuse_while_editing(ws, front, EditedData::Everything)) return;
     const QString path = front.choose_new_file(folder_of(ws.filename));
     if (path.isEmpty()) return;
     if (QFileInfo::exists(path)) {
@@ -170,6 +172,7 @@ void NEW1Click(Database& db, Workspace& ws, Front& front) {
 }
 
 void OPEN1Click(Database& db, Workspace& ws, Front& front) {
+    if (refuse_while_editing(ws, front, EditedData::Everything)) return;
     const QString path = front.choose_open_file(folder_of(ws.filename));
     if (path.isEmpty()) return;
     ws.filename = path;
@@ -324,6 +327,8 @@ void bt_dbsaveClick(Database& db, Workspace& ws, Front& front) {
 }
 
 void bt_dbreadClick(Database& db, Workspace& ws, Front& front, int page) {
+    if (page == kPageActivities && refuse_while_editing(ws, front, EditedData::Activities)) return;
+    if (page == kPageRecipes && refuse_while_editing(ws, front, EditedData::Recipes)) return;
     if (!folder_exists(ws.filename)) {
         front.message(text(T_DatabaseNonCaricato));
         return;

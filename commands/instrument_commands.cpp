@@ -2,6 +2,7 @@
 
 #include "activity_store.h"
 #include "database.h"
+#include "editor_guard.h"
 #include "file_commands.h"
 #include "front.h"
 #include "instrument_link.h"
@@ -36,10 +37,11 @@ private:
     InstrumentLink::Operation op_;
 };
 
-bool refuse_while_running(Transfers& t) {
-    if (!t.ws.transfer_running()) return false;
-    t.front.message(text(T_TrasferimentoInCorso));
-    return true;
+// A read replaces what an open editor edits: refused while one is open on that data.
+bool refuse_read(Transfers& t, int page) {
+    if (page == kPageActivities) return refuse_while_editing(t.ws, t.front, EditedData::Activities);
+    if (page == kPageRecipes) return refuse_while_editing(t.ws, t.front, EditedData::Recipes);
+    return refuse_while_transfer(t.ws, t.front);
 }
 
 // The selected recipe of List_Formula as a recipe number; 0 for none.
@@ -61,7 +63,7 @@ void show_current_recipe(Transfers& t) {
 
 void btReadClick(Transfers& t, int page) {
     Workspace& ws = t.ws;
-    if (refuse_while_running(t)) return;
+    if (refuse_read(t, page)) return;
     ws.set_instrument_buttons_enabled(false);
     if (!folder_exists(ws.filename)) {
         t.front.message(text(T_DatabaseNonCaricato));
@@ -93,7 +95,7 @@ void btReadClick(Transfers& t, int page) {
 
 void BtWriteClick(Transfers& t, int page) {
     Workspace& ws = t.ws;
-    if (refuse_while_running(t)) return;
+    if (refuse_while_transfer(t.ws, t.front)) return;
     if (!folder_exists(ws.filename)) {
         t.front.message(text(T_DatabaseNonCaricato));
         return;
@@ -128,7 +130,7 @@ void BtWriteClick(Transfers& t, int page) {
 
 void LeggiClick(Transfers& t, int page) {
     Workspace& ws = t.ws;
-    if (refuse_while_running(t)) return;
+    if (refuse_read(t, page == kPageActivities ? page : kPageRecipes)) return;
     if (ws.ident.code.isEmpty()) {
         t.link.ask_to_connect();
         return;
@@ -165,7 +167,7 @@ void LeggiClick(Transfers& t, int page) {
 
 void ScriviClick(Transfers& t, int page) {
     Workspace& ws = t.ws;
-    if (refuse_while_running(t)) return;
+    if (refuse_while_transfer(t.ws, t.front)) return;
     if (ws.ident.code.isEmpty()) {
         t.link.ask_to_connect();
         return;

@@ -1,5 +1,6 @@
 #include "recipe_list_editing.h"
 
+#include "editor_guard.h"
 #include "front.h"
 #include "texts.h"
 #include "workspace.h"
@@ -53,6 +54,7 @@ void List_FormulaRightMouseDown(Database& db, Workspace& ws, int index) {
 }
 
 void List_FormulaFooterClick(Database& db, Workspace& ws, Front& front, const RecipeEditorOpener& open_editor) {
+    if (refuse_while_editing(ws, front, EditedData::Recipes)) return;
     ws.List_Formula.set_item_index(-1);
     ws.recipes_modified = true;
     recipe_InserisciClick(db, ws, front, open_editor);
@@ -82,6 +84,7 @@ bool List_FormulaKeyDown(Database& db, Workspace& ws, int key) {
 }
 
 void recipe_InserisciClick(Database& db, Workspace& ws, Front& front, const RecipeEditorOpener& open_editor) {
+    if (refuse_while_editing(ws, front, EditedData::Recipes)) return;
     const int count = ws.recipe_count();
     if (count >= ws.ident.recipe_capacity || count >= kMaxRecipes) {
         front.message(text(T_ImpossibileAggiungereRicette));
@@ -103,7 +106,8 @@ void recipe_InserisciClick(Database& db, Workspace& ws, Front& front, const Reci
     show_recipe(db, ws, s + 1);
 }
 
-void recipe_CancellaClick(Database& db, Workspace& ws) {
+void recipe_CancellaClick(Database& db, Workspace& ws, Front& front) {
+    if (refuse_while_editing(ws, front, EditedData::Recipes)) return;
     const int count = ws.recipe_count();
     const int s = ws.List_Formula.item_index();
     if (s < 0 || s >= count) return;
@@ -117,7 +121,8 @@ void recipe_CancellaClick(Database& db, Workspace& ws) {
     show_recipe(db, ws, s + 1);
 }
 
-void recipe_SpostaSuClick(Database& db, Workspace& ws) {
+void recipe_SpostaSuClick(Database& db, Workspace& ws, Front& front) {
+    if (refuse_while_editing(ws, front, EditedData::Recipes)) return;
     const int s = ws.List_Formula.item_index();
     if (s < 1 || s >= ws.recipe_count()) return;
     ws.List_Formula.move(s, s - 1);
@@ -125,7 +130,8 @@ void recipe_SpostaSuClick(Database& db, Workspace& ws) {
     show_recipe(db, ws, s + 1);
 }
 
-void recipe_SpostaGiuClick(Database& db, Workspace& ws) {
+void recipe_SpostaGiuClick(Database& db, Workspace& ws, Front& front) {
+    if (refuse_while_editing(ws, front, EditedData::Recipes)) return;
     const int s = ws.List_Formula.item_index();
     if (s < 0 || s >= ws.recipe_count() - 1) return;
     ws.List_Formula.move(s, s + 1);

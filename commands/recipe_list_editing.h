@@ -29,8 +29,9 @@ bool List_FormulaKeyDown(Database& db, Workspace& ws, int key);
 
 // Context-menu commands while a page other than "ATTIVITA" is active.
 void recipe_InserisciClick(Database& db, Workspace& ws, Front& front, const RecipeEditorOpener& open_editor = {});
-void recipe_CancellaClick(Database& db, Workspace& ws);
-void recipe_SpostaSuClick(Database& db, Workspace& ws);
-void recipe_SpostaGiuClick(Database& db, Workspace& ws);
+// Each refuses, with a message, while a transfer runs or the recipe editor is open.
+void recipe_CancellaClick(Database& db, Workspace& ws, Front& front);
+void recipe_SpostaSuClick(Database& db, Workspace& ws, Front& front);
+void recipe_SpostaGiuClick(Database& db, Workspace& ws, Front& front);
 
 } // namespace mixora

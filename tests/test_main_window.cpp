@@ -1,6 +1,8 @@
 // The main window under the offscreen platform: start-up and close, the settings it keeps, its
 // pages and grids, the question box and the About box.
 #include "about_box.h"
+#include "activity_editor_window.h"
+#include "recipe_editor_window.h"
 #include "database.h"
 #include "parameter_store.h"
 #include "schema.h"
@@ -15,7 +17,9 @@
 #include "recipe_list_view.h"
 #include "workspace.h"
 
+#include <QComboBox>
 #include <QHeaderView>
+#include <QTableWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -68,6 +72,8 @@ private slots:
     void parameter_edit_marks_the_control();
     void instrument_in_the_window();
     void updater_started_when_present();
+    void activity_editor_by_double_click();
+    void recipe_editor_by_double_click();
 
 private:
     void write_file(const QString& name, const QByteArray& bytes) {
@@ -479,6 +485,115 @@ void TestMainWindow::updater_started_when_present() {
     QTest::qWait(100);
     QCOMPARE(read_file("update-calls"), QByteArray("Mixora\n"));
 #endif
+}
+
+
+
+void TestMainWindow::activity_editor_by_double_click() {
+    ModalWatcher watcher;
+    Workspace ws;
+    TForm1 form(ws);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    ws.SG1.set_row_count(3);
+    ws.SG1.set_row(1, {"1", "FARINA", "DOS.AUTO", "10", "1", "0", "1.0", "30.0", "1", "2", "N.APERTA", "N.APERTA", "0", "0.0", "0.0", "0.0", "NO", "0"});
+    ws.SG1.set_row(2, {"2", "ACQUA", "DOS.AUTO", "5", "1", "0", "1.0", "30.0", "3", "4", "N.APERTA", "N.APERTA", "0", "0.0", "0.0", "0.0", "NO", "0"});
+    QApplication::processEvents();
+
+    QTest::mouseDClick(form.SG1->viewport(), Qt::LeftButton, {}, form.SG1->visualRect(ws.SG1.index(1, 1)).center());
+    TFActivity* editor = form.activity_editor();
+    QVERIFY(editor);
+    QVERIFY(!editor->isModal());
+    QCOMPARE(ws.activity_editor_target(), 2);
+    QCOMPARE(editor->lb_numero->text(), QString("2"));
+    QCOMPARE(editor->ed_Descrizione->text(), QString("ACQUA"));
+    // No instrument: the last three fields are hidden.
+    QVERIFY(editor->field(COL_Corr_Volo)->isHidden());
+    QVERIFY(editor->field(COL_out_slow_2)->isHidden());
+    // A second double click brings the same editor to the front.
+    QTest::mouseDClick(form.SG1->viewport(), Qt::LeftButton, {}, form.SG1->visualRect(ws.SG1.index(0, 1)).center());
+    QCOMPARE(form.activity_editor(), editor);
+    QCOMPARE(editor->lb_numero->text(), QString("2"));
+
+    editor->ed_Descrizione->clear();
+    QTest::keyClicks(editor->ed_Descrizione, "ACQUA CALDA 123456"); // stops at 14 characters
+    QCOMPARE(editor->ed_Descrizione->text(), QString("ACQUA CALDA 12"));
+    auto* lento = qobject_cast<QLineEdit*>(editor->field(COL_Preset));
+    lento->clear();
+    QTest::keyClicks(lento, "7,5"); // the comma is refused while typing
+    QCOMPARE(lento->text(), QString("75"));
+    QTest::mouseClick(editor->bt_salva, Qt::LeftButton);
+    QTRY_VERIFY(!form.activity_editor());
+    QCOMPARE(ws.SG1.cell(2, COL_Name), QString("ACQUA CALDA 12"));
+    QCOMPARE(ws.SG1.cell(2, COL_Preset), QString("75"));
+    QCOMPARE(ws.activity_names[1], QString("ACQUA CALDA 12"));
+    QCOMPARE(ws.activity_mark(2, COL_Name), 2);
+    QCOMPARE(ws.activity_editor_target(), 0);
+    QVERIFY(watcher.texts.isEmpty());
+    form.close();
+}
+
+void TestMainWindow::recipe_editor_by_double_click() {
+    ModalWatcher watcher;
+    Workspace ws;
+    TForm1 form(ws);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    ws.SG1.set_row_count(4);
+    const QStringList names = {"FARINA", "ACQUA", "SALE"};
+    for (int n = 1; n <= 3; ++n) {
+        ws.SG1.set_cell(n, COL_id, QString::number(n));
+        ws.SG1.set_cell(n, COL_Name, names[n - 1]);
+        ws.activity_names[n - 1] = names[n - 1];
+    }
+    ws.List_Formula.set_captions({"PANE"});
+    ws.recipes.recipe_names[0] = "PANE";
+    ws.recipes.recipe_step_count[0] = 1;
+    ws.recipes.recipe_step_activity[0][0] = 1;
+    ws.recipes.recipe_step_setpoint[0][0] = 10;
+    form.Pager->setCurrentIndex(1);
+    QApplication::processEvents();
+
+    QListView* list = form.List_Formula->list();
+    QTRY_VERIFY(list->isVisible() && list->visualRect(ws.List_Formula.index(0)).isValid());
+    // The list view's own double-click signal: the offscreen platform's synthetic double click does
+    // not reach a QListView as one.
+    emit list->doubleClicked(ws.List_Formula.index(0));
+    TFRecipe* editor = form.recipe_editor();
+    QVERIFY(editor);
+    QCOMPARE(ws.recipe_editor_target(), 1);
+    QCOMPARE(editor->width(), 468);
+    QCOMPARE(editor->minimumHeight(), 400);
+    QCOMPARE(editor->SG1->item(0, 1)->text(), QString("FARINA"));
+    QCOMPARE(editor->SG1->item(1, 1)->text(), QString()); // beyond the step count
+
+    editor->ed_Descrizione->setText("PANE SALATO");
+    // Step 2: SALE, chosen in the cell's list; its setpoint typed and still being edited at save.
+    editor->SG1->setFocus();
+    editor->SG1->setCurrentCell(1, TFRecipe::kActivityColumn);
+    auto* combo = editor->SG1->findChild<QComboBox*>("CB_attivita");
+    QVERIFY(combo);
+    QCOMPARE(combo->itemText(0), QString("NULL"));
+    combo->setCurrentIndex(3);
+    emit combo->activated(3);
+    QApplication::processEvents();
+    QCOMPARE(editor->SG1->item(1, 1)->text(), QString("SALE"));
+    editor->SG1->setCurrentCell(1, TFRecipe::kSetpointColumn);
+    auto* setpoint = editor->SG1->findChild<QLineEdit*>("ed_setpoint");
+    QVERIFY(setpoint);
+    setpoint->setText("2.5");
+    QTest::mouseClick(editor->bt_salva, Qt::LeftButton);
+    QTRY_VERIFY(!form.recipe_editor());
+    QCOMPARE(ws.recipes.recipe_names[0], QString("PANE SALATO"));
+    QCOMPARE(ws.List_Formula.caption(0), QString("PANE SALATO"));
+    QCOMPARE(int(ws.recipes.recipe_step_count[0]), 2);
+    QCOMPARE(int(ws.recipes.recipe_step_activity[0][1]), 3);
+    QCOMPARE(ws.recipes.recipe_step_setpoint[0][1], 2.5);
+    QCOMPARE(ws.SG2.row_count(), 3);
+    QCOMPARE(ws.SG2.cell(2, 1), QString("SALE"));
+    QCOMPARE(ws.recipe_editor_target(), 0);
+    QVERIFY(watcher.texts.isEmpty());
+    form.close();
 }
 
 QTEST_MAIN(TestMainWindow)

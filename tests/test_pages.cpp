@@ -159,7 +159,7 @@ void TestPages::clicks() {
     List_FormulaRightMouseDown(*db_, *ws_, -1);
     QCOMPARE(ws_->List_Formula.item_index(), -1);
     QCOMPARE(ws_->SG2.row_count(), 1);
-    recipe_CancellaClick(*db_, *ws_);
+    recipe_CancellaClick(*db_, *ws_, front_);
     QCOMPARE(ws_->recipe_count(), 4);
 }
 
@@ -248,7 +248,7 @@ void TestPages::remove_recipe() {
     show_recipe(*db_, *ws_, 1);
     ws_->recipes_modified = false;
     ws_->List_Formula.set_item_index(selected);
-    recipe_CancellaClick(*db_, *ws_);
+    recipe_CancellaClick(*db_, *ws_, front_);
     QCOMPARE(names(), remaining);
     QCOMPARE(table_names(remaining.size()), remaining);
     if (shown_steps < 0) {
@@ -288,9 +288,9 @@ void TestPages::moves() {
     ws_->SG2.set_row_count(9);
     ws_->List_Formula.set_item_index(selected);
     if (up)
-        recipe_SpostaSuClick(*db_, *ws_);
+        recipe_SpostaSuClick(*db_, *ws_, front_);
     else
-        recipe_SpostaGiuClick(*db_, *ws_);
+        recipe_SpostaGiuClick(*db_, *ws_, front_);
     QCOMPARE(names(), order);
     QCOMPARE(table_names(3), order);
     QCOMPARE(ws_->List_Formula.item_index(), selected);

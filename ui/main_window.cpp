@@ -1,6 +1,10 @@
 #include "main_window.h"
 
 #include "about_box.h"
+#include "activity_editor_window.h"
+#include "activity_list_editing.h"
+#include "editor_guard.h"
+#include "recipe_editor_window.h"
 #include "database.h"
 #include "file_commands.h"
 #include "instrument_commands.h"
@@ -270,7 +274,12 @@ void TForm1::connect_commands() {
     connect(bt_dbread, &QToolButton::clicked, this,
             [this, page] { if (!refuse_during_transfer()) bt_dbreadClick(*db, ws, *this, page()); });
     connect(bt_Alldbsave, &QToolButton::clicked, this, [this] { if (!refuse_during_transfer()) bt_dbsaveClick(*db, ws, *this); });
-    connect(CaricaDB, &QAction::triggered, this, [this, page] { if (!refuse_during_transfer()) CaricaDBClick(*db, ws, page()); });
+    connect(CaricaDB, &QAction::triggered, this, [this, page] {
+        if (refuse_during_transfer()) return;
+        // Reloading what an open editor edits would make its save land on other data.
+        const EditedData what = page() == kPageActivities ? EditedData::Activities : EditedData::Recipes;
+        if (!refuse_while_editing(ws, *this, what)) CaricaDBClick(*db, ws, page());
+    });
     connect(SalvaDB, &QAction::triggered, this, [this, page] { if (!refuse_during_transfer()) SalvaDBClick(*db, ws, page()); });
     for (QAction* a : {Inserisci, Cancella, SpostaSu, SpostaGiu})
         connect(a, &QAction::triggered, this, [this, a] { if (!refuse_during_transfer()) list_command(a); });
@@ -339,18 +348,60 @@ void TForm1::value_committed(int n) {
 }
 
 void TForm1::list_command(QAction* item) {
-    if (Pager->currentIndex() == kPageActivities) return; // the activity list commands come with the activity editor
+    if (Pager->currentIndex() == kPageActivities) {
+        if (item == Inserisci)
+            activity_InserisciClick(*db, ws, *this, [this](int row, bool inserted) { open_activity_editor(row, inserted); });
+        if (item == Cancella) activity_CancellaClick(*db, ws, *this);
+        if (item == SpostaSu) activity_SpostaSuClick(*db, ws, *this);
+        if (item == SpostaGiu) activity_SpostaGiuClick(*db, ws, *this);
+        return;
+    }
     const auto opener = [this](int n) { open_recipe_editor(n); };
     if (item == Inserisci) recipe_InserisciClick(*db, ws, *this, opener);
-    if (item == Cancella) recipe_CancellaClick(*db, ws);
-    if (item == SpostaSu) recipe_SpostaSuClick(*db, ws);
-    if (item == SpostaGiu) recipe_SpostaGiuClick(*db, ws);
+    if (item == Cancella) recipe_CancellaClick(*db, ws, *this);
+    if (item == SpostaSu) recipe_SpostaSuClick(*db, ws, *this);
+    if (item == SpostaGiu) recipe_SpostaGiuClick(*db, ws, *this);
 }
 
 void TForm1::open_recipe_editor(int recipe) {
-    ws.current_recipe = uint16_t(recipe);
-    // The recipe editor window opens here once it exists.
+    ws.current_recipe = uint16_t(qMax(recipe, 0));
+    if (FRecipe) {
+        FRecipe->raise();
+        FRecipe->activateWindow();
+        return;
+    }
+    if (recipe < 1 || recipe > ws.recipe_count()) return;
+    FRecipe = new TFRecipe(ws, *db, *this, recipe, this);
+    ws.set_recipe_editor_target(recipe);
+    connect(FRecipe, &TFRecipe::closed, this, [this] { ws.set_recipe_editor_target(0); });
+    FRecipe->move(geometry().center() - QPoint(FRecipe->width() / 2, FRecipe->height() / 2));
+    FRecipe->show();
+    FRecipe->raise();
+    FRecipe->activateWindow();
 }
+
+void TForm1::open_activity_editor(int row, bool inserted) {
+    if (FActivity) {
+        FActivity->raise();
+        FActivity->activateWindow();
+        return;
+    }
+    if (row < 1 || row > ws.activity_count()) return;
+    FActivity = new TFActivity(ws, *db, *this, row, inserted, this);
+    ws.set_activity_editor_target(row);
+    connect(FActivity, &TFActivity::closed, this, [this](int closed_row, bool was_inserted, bool saved) {
+        ws.set_activity_editor_target(0);
+        // A cancelled insertion leaves no empty row behind.
+        if (was_inserted && !saved) undo_activity_insert(*db, ws, *this, closed_row);
+    });
+    FActivity->move(geometry().center() - QPoint(FActivity->width() / 2, FActivity->height() / 2));
+    FActivity->show();
+    FActivity->raise();
+    FActivity->activateWindow();
+}
+
+TFActivity* TForm1::activity_editor() const { return FActivity.data(); }
+TFRecipe* TForm1::recipe_editor() const { return FRecipe.data(); }
 
 void TForm1::show_title(const QString& title) { setWindowTitle(title); }
 
@@ -373,7 +424,7 @@ void TForm1::PagerChange(int) {
 
 void TForm1::SG1DblClickCell(int row, int) {
     ws.current_activity = uint16_t(row);
-    // The activity editor window opens here once it exists.
+    open_activity_editor(row, false);
 }
 
 TFAbout* TForm1::about_box() const { return FAbout.data(); }

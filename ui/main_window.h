@@ -26,6 +26,8 @@ class ParameterPageView;
 class RecipeListBox;
 class StringGridView;
 class TFAbout;
+class TFActivity;
+class TFRecipe;
 class Transfers;
 class Workspace;
 
@@ -109,6 +111,11 @@ public:
     void open_about();
     void update_buttons();
     TFAbout* about_box() const;
+    TFActivity* activity_editor() const;
+    TFRecipe* recipe_editor() const;
+    // Opens the activity editor on SG1 row `row` (only an existing activity), or brings the open
+    // one to the front.
+    void open_activity_editor(int row, bool inserted);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -151,6 +158,8 @@ private:
     QSize flag_size_; // ImageList1 takes the size of its first picture
     QActionGroup* port_group_ = nullptr;
     QPointer<TFAbout> FAbout;
+    QPointer<TFActivity> FActivity;
+    QPointer<TFRecipe> FRecipe;
     bool first_show_done_ = false;
     bool closing_ = false;
     bool log_failure_shown_ = false;

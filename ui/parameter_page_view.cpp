@@ -1,6 +1,7 @@
 #include "parameter_page_view.h"
 
 #include "flow_layout.h"
+#include "input_rules.h"
 #include "mark_colours.h"
 #include "parameters.h"
 
@@ -27,6 +28,7 @@ QWidget* ParameterPageView::make_control(int n, QWidget* parent) {
         auto* combo = new QComboBox(parent);
         combo->setEditable(true); // the lists accept typed text as well as a choice
         combo->setInsertPolicy(QComboBox::NoInsert);
+        ignore_wheel_without_focus(combo); // scrolling the page never switches a value
         connect(combo, &QComboBox::activated, this, [this, n, combo](int index) {
             if (updating_) return;
             controls_->set_item_index(n, index);

@@ -88,6 +88,8 @@ void ModbusLink::start_thread() {
     hooks.write = [this](const QByteArray& frame) {
         QMetaObject::invokeMethod(this, [this, frame] {
             if (!port_->isOpen()) return;
+            ++counters_.frames_sent;
+            counters_.bytes_sent += uint64_t(frame.size());
             port_->write(frame);
             port_->flush();
         }, Qt::QueuedConnection);
@@ -133,6 +135,7 @@ TransactionResult ModbusLink::transact(uint8_t function, uint16_t start, int cou
     if (in_transaction_ || (function != kReadHolding && function != kWriteMultiple) || count < 1 || count > 255)
         return {Outcome::Busy};
     in_transaction_ = true;
+    ++counters_.transactions;
 
     state_.clear_accepted();
     // Bytes left from an earlier exchange (a late reply taken after its caller gave up) must not
@@ -188,7 +191,11 @@ void ModbusLink::end_wait_if_done() {
 }
 
 void ModbusLink::on_bytes_received() {
-    if (port_->isOpen()) state_.rx.append(port_->readAll());
+    if (port_->isOpen()) {
+        const QByteArray bytes = port_->readAll();
+        counters_.bytes_received += uint64_t(bytes.size());
+        state_.rx.append(bytes);
+    }
     const int length = frame_length(state_.rx);
     if (length > 0 && state_.rx.size() == length && crc_ok(state_.rx)) {
         TRx.stop();
@@ -200,7 +207,11 @@ void ModbusLink::on_bytes_received() {
 
 void ModbusLink::on_gather_timer() {
     TRx.stop();
-    if (port_->isOpen() && port_->bytesAvailable() > 0) state_.rx.append(port_->readAll());
+    if (port_->isOpen() && port_->bytesAvailable() > 0) {
+        const QByteArray bytes = port_->readAll();
+        counters_.bytes_received += uint64_t(bytes.size());
+        state_.rx.append(bytes);
+    }
     run_handler();
 }
 

@@ -38,6 +38,14 @@ struct TransactionResult {
 // For the event log: "timed out", "exception 2", ...
 QString describe(const TransactionResult& result);
 
+// What went over the line since the link was made: for the benchmarks and the status bar.
+struct LinkCounters {
+    uint64_t transactions = 0;
+    uint64_t frames_sent = 0;     // repetitions included
+    uint64_t bytes_sent = 0;
+    uint64_t bytes_received = 0;
+};
+
 class ModbusLink : public QObject {
     Q_OBJECT
 public:
@@ -80,6 +88,7 @@ public:
     void on_gather_timer();
 
     LinkState& state() { return state_; }
+    const LinkCounters& counters() const { return counters_; }
     QSerialPort& port() { return *port_; }
 
 signals:
@@ -103,7 +112,8 @@ private:
     QEventLoop* wait_loop_ = nullptr;
     uint64_t wait_seq_ = 0;
     uint64_t exhausted_seq_ = 0;
-    ReplyOutcome last_reply_ = ReplyOutcome::Empty; // what the handler made of the waited-for reply
+    ReplyOutcome last_reply_ = ReplyOutcome::Empty;
+    LinkCounters counters_; // what the handler made of the waited-for reply
 };
 
 } // namespace mixora

@@ -604,6 +604,19 @@ void TestLink::port_menu_setting() {
     QCOMPARE(link_->checked_port(), link_path_);
     QCOMPARE(link_->port_setting(), link_path_);
 
+    // The port in use no longer listed when the menu is rebuilt for another port's arrival: it
+    // stays in the menu, ticked, while it is open.
+    QTemporaryDir other;
+    QFile arrived(other.filePath(QStringLiteral("ttyNEW")));
+    QVERIFY(arrived.open(QIODevice::WriteOnly));
+    qputenv(kPortsVariable, arrived.fileName().toLocal8Bit());
+    link_->cercacom();
+    qputenv(kPortsVariable, link_path_.toLocal8Bit());
+    QVERIFY(link_->port_open());
+    QCOMPARE(link_->checked_port(), link_path_);
+    QVERIFY(link_->ports().contains(link_path_) && link_->ports().contains(arrived.fileName()));
+    link_->cercacom();
+
     // Choosing "NO" closes the port; the settings keep the last port set up.
     link_->choose_port(QStringLiteral("NO"));
     QCOMPARE(link_->checked_port(), QStringLiteral("NO"));

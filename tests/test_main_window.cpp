@@ -9,6 +9,7 @@
 #include "sim_process.h"
 #include "parameter_page_view.h"
 #include "event_log.h"
+#include "file_commands.h"
 #include "grid_view.h"
 #include "main_window.h"
 #include "mark_colours.h"
@@ -18,6 +19,9 @@
 #include "workspace.h"
 
 #include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QHeaderView>
 #include <QTableWidget>
 #include <QLabel>
@@ -71,6 +75,8 @@ private slots:
     void sigterm_is_a_close_request();
     void parameter_edit_marks_the_control();
     void instrument_in_the_window();
+    void transfers_in_the_window();
+    void port_chosen_after_broken_settings();
     void updater_started_when_present();
     void activity_editor_by_double_click();
     void recipe_editor_by_double_click();
@@ -468,6 +474,85 @@ void TestMainWindow::instrument_in_the_window() {
     // "NO" does not change the setting: the last port set up is kept.
     QVERIFY(read_file("Mixora.dat").startsWith((device + "\r\n").toLocal8Bit()));
     QVERIFY(watcher.texts.isEmpty());
+}
+
+void TestMainWindow::transfers_in_the_window() {
+    // "Leggi" on a page reads it from the instrument; closing the window during a read ends it
+    // quietly.
+    QJsonArray recipes;
+    for (int n = 1; n <= 400; ++n)
+        recipes.append(QJsonObject{{"number", n}, {"name", QString("PANE %1").arg(n)},
+                                   {"steps", QJsonArray{QJsonObject{{"activity", 1}, {"setpoint", 150}},
+                                                        QJsonObject{{"activity", 2}, {"setpoint", 250}}}}});
+    const QJsonObject memory{{"activity_count", 3},
+                             {"activities", QJsonArray{QJsonObject{{"number", 1}, {"name", "FARINA"}, {"registers", QJsonArray{1, 0, 1500}}},
+                                                       QJsonObject{{"number", 2}, {"name", "ACQUA"}},
+                                                       QJsonObject{{"number", 3}, {"name", "SALE"}}}},
+                             {"recipe_count", 400},
+                             {"recipes", recipes}};
+    write_file("memory.json", QJsonDocument(memory).toJson());
+    SimProcess sim;
+    const QString device = sim.start({"--load", dir->filePath("memory.json")});
+    QVERIFY(!device.isEmpty());
+    qputenv("MIXORA_PORTS", device.toLocal8Bit());
+    write_file("Mixora.dat", (device + "\r\n" + dir->filePath("Mixora.db") + "\r\n10\r\n20\r\n700\r\n500\r\nItaliano\r\n")
+                                 .toLocal8Bit());
+    ModalWatcher watcher;
+    {
+        Workspace ws;
+        TForm1 form(ws);
+        form.show();
+        QTRY_VERIFY_WITH_TIMEOUT(form.btRead->isEnabled(), 8000);
+        QTest::mouseClick(form.btRead, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(ws.SG1.row_count(), 4, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(form.btRead->isEnabled(), 3000);
+        QCOMPARE(ws.SG1.cell(1, COL_Name), QString("FARINA"));
+        QCOMPARE(ws.SG1.cell(1, COL_Preset), QString("15.00"));
+        QCOMPARE(ws.activity_names[2], QString("SALE"));
+        // Differs from the file, which has no activities: marked as read.
+        QCOMPARE(ws.activity_mark(1, 1), uint8_t(1));
+
+        // The click returns when the read has ended: look at the window while it runs, and close it.
+        form.Pager->setCurrentIndex(kPageRecipes);
+        bool running = false, greyed = false, progress = false, closed = false;
+        int read_when_closed = 0;
+        QTimer::singleShot(1000, &form, [&] {
+            running = ws.transfer_running();
+            progress = form.PB1->isVisible();
+            greyed = !form.Leggi->isEnabled() && !form.Inserisci->isEnabled() && !form.OPEN1->isEnabled();
+            read_when_closed = ws.List_Formula.count();
+            closed = form.close();
+        });
+        QTest::mouseClick(form.btRead, Qt::LeftButton);
+        QVERIFY(running && progress && greyed && closed);
+        QVERIFY(read_when_closed > 0 && read_when_closed < 400);
+        QVERIFY(ws.List_Formula.count() < 400);
+    }
+    qunsetenv("MIXORA_PORTS");
+    QVERIFY2(watcher.texts.isEmpty(), qPrintable(watcher.texts.join(" | ")));
+    QVERIFY(read_file("logfile.txt").endsWith("- Applicazione: Chiusura\r\n"));
+}
+
+void TestMainWindow::port_chosen_after_broken_settings() {
+    // A settings value that is not a number skips the probe of the first show only.
+    SimProcess sim;
+    const QString device = sim.start({});
+    QVERIFY(!device.isEmpty());
+    qputenv("MIXORA_PORTS", device.toLocal8Bit());
+    write_file("Mixora.dat", ("0\r\n" + dir->filePath("Mixora.db") + "\r\n10\r\n20\r\nabc\r\n500\r\nItaliano\r\n").toLocal8Bit());
+    ModalWatcher watcher;
+    {
+        Workspace ws;
+        TForm1 form(ws);
+        form.show();
+        QTRY_COMPARE(watcher.texts.size(), 1);
+        for (QAction* a : form.Porta1->actions())
+            if (a->text() == device) a->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(form.windowTitle().contains("QZR4850"), 5000);
+        QCOMPARE(form.checked_port(), device);
+        QVERIFY(form.close());
+    }
+    qunsetenv("MIXORA_PORTS");
 }
 
 void TestMainWindow::updater_started_when_present() {

@@ -132,28 +132,17 @@ bool Transfers::read_all_activities() {
     activity_count = kMaxActivities;
     instrument_activities_ = 0;
     reading_all = true;
-    int i = 1, p = 2;
-    bool ok = true;
-    while (i <= activity_count) {
-        if (p % 11 == 0) {
-            link_check_read();
-            ++p;
-            continue;
-        }
+    const int failed = each_item([this] { return activity_count; }, [this](int i) {
         for (int f = 1; f <= kActivityFields; ++f) ws.set_activity_mark(i, f, 0);
-        front.progress(i * 100 / qMax(activity_count, 1), true);
-        if (!read_activity(i)) {
-            ok = false;
-            if (empty_name_) report(text(T_AttivitaSenzaNome).arg(i));
-            report(text(T_ActivityReadError));
-            break;
-        }
-        ++i;
-        ++p;
-    }
+        if (read_activity(i)) return true;
+        if (empty_name_) report(text(T_AttivitaSenzaNome).arg(i));
+        report(text(T_ActivityReadError));
+        return false;
+    });
+    const bool ok = failed == 0;
     reading_all = false;
     if (!ok) {
-        if (i == 1) {
+        if (failed == 1) {
             // Nothing read: the grid stays as it was.
             ws.SG1.set_row_count(rows_before);
             for (int r = 1; r < rows_before; ++r) ws.SG1.set_row(r, before[r - 1]);
@@ -161,7 +150,7 @@ bool Transfers::read_all_activities() {
                 for (int f = 1; f <= kActivityFields; ++f) ws.set_activity_mark(a, f, marks_before[a - 1][f - 1]);
         } else {
             // The activities read before the failure stay, and only they.
-            ws.SG1.set_row_count(i);
+            ws.SG1.set_row_count(failed);
         }
     }
     front.progress(100, false);
@@ -263,26 +252,17 @@ bool Transfers::write_all_activities() {
     }
 
     front.progress(0, true);
-    bool ok = true;
-    int i = 1, p = 2;
-    while (i <= N) {
-        front.progress(i * 100 / N, true);
-        if (p % 11 == 0) {
-            link_check_read();
-            ++p;
-            continue;
-        }
+    const int failed = each_item([N] { return N; }, [&](int i) {
         if (!write_block(kActivityBlock, blocks[i - 1]).ok() || !mailbox(i, kStoreActivity).ok()) {
             front.progress(0, false);
             report(text(T_ErrorWritingActivity) + QString::number(i));
-            ok = false;
-            break;
+            return false;
         }
         // The count follows what is stored: after activity i the instrument holds i.
         if (!write_block(kActivityCount, {uint16_t(i)}).ok()) report(text(T_ActivityNumberWriteError));
-        ++i;
-        ++p;
-    }
+        return true;
+    });
+    const bool ok = failed == 0;
     front.progress(100, false);
     return ok;
 }

@@ -134,28 +134,18 @@ bool Transfers::read_all_recipes() {
     list_cleared_ = false;
     reading_all = true;
     bool ok = true;
-    int i = 1, p = 2;
-    while (i <= recipe_count) {
-        if (p % 11 == 0) {
-            link_check_read();
-        } else {
-            ws.set_recipe_marks(i, 1);
-            front.progress(i * 100 / qMax(recipe_count, 1), true);
-            if (!read_recipe(i)) {
-                if (empty_name_) report(text(T_RicettaSenzaNome).arg(i));
-                // An instrument that holds no recipe at all answers the first select with a
-                // count of 0: an empty list, and no failure.
-                if (item_missing_ && instrument_recipes_ == 0 && i == 1) {
-                    ws.List_Formula.clear();
-                } else {
-                    ok = false;
-                }
-                break;
-            }
-            ++i;
-        }
-        ++p;
-    }
+    each_item([this] { return recipe_count; }, [&](int i) {
+        ws.set_recipe_marks(i, 1);
+        if (read_recipe(i)) return true;
+        if (empty_name_) report(text(T_RicettaSenzaNome).arg(i));
+        // An instrument that holds no recipe at all answers the first select with a count of 0:
+        // an empty list, and no failure.
+        if (item_missing_ && instrument_recipes_ == 0 && i == 1)
+            ws.List_Formula.clear();
+        else
+            ok = false;
+        return false;
+    });
     reading_all = false;
     front.progress(100, false);
     if (!long_recipes_.isEmpty()) report(text(T_PassiNonLetti).arg(kMaxSteps).arg(long_recipes_.join(QStringLiteral(", "))));
@@ -239,26 +229,18 @@ bool Transfers::write_all_recipes() {
     }
 
     front.progress(0, true);
-    bool ok = true;
-    int i = 1, p = 2;
-    while (i <= N) {
-        front.progress(i * 100 / N, true);
+    const int failed = each_item([N] { return N; }, [&](int i) {
         front.processEvents();
-        if (p % 11 == 0) {
-            link_check_read();
-        } else {
-            if (!write_recipe(i)) {
-                front.progress(0, false);
-                report(text(T_RecipeWriteError));
-                ok = false;
-                break;
-            }
-            // The count follows what is stored: after recipe i the instrument holds i.
-            if (!write_block(kRecipeCount, {uint16_t(i)}).ok()) report(text(T_RecipeNumberWriteError));
-            ++i;
+        if (!write_recipe(i)) {
+            front.progress(0, false);
+            report(text(T_RecipeWriteError));
+            return false;
         }
-        ++p;
-    }
+        // The count follows what is stored: after recipe i the instrument holds i.
+        if (!write_block(kRecipeCount, {uint16_t(i)}).ok()) report(text(T_RecipeNumberWriteError));
+        return true;
+    });
+    const bool ok = failed == 0;
     front.progress(100, false);
     return ok;
 }

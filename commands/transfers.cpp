@@ -60,4 +60,18 @@ TransactionResult Transfers::mailbox(int item, uint16_t command) {
 // Long transfers read the link-check register every eleventh pass; its outcome is not looked at.
 void Transfers::link_check_read() { link.transact(kReadHolding, kLinkCheckRegister, 1); }
 
+int Transfers::each_item(const std::function<int()>& bound, const std::function<bool(int)>& item) {
+    int i = 1, p = 2;
+    while (i <= bound()) {
+        if (p++ % 11 == 0) {
+            link_check_read();
+            continue;
+        }
+        front.progress(i * 100 / qMax(bound(), 1), true);
+        if (!item(i)) return i;
+        ++i;
+    }
+    return 0;
+}
+
 } // namespace mixora

@@ -10,6 +10,7 @@
 #include <QVector>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace mixora {
@@ -87,6 +88,10 @@ private:
     TransactionResult write_block(uint16_t reg, const Registers& values);
     TransactionResult mailbox(int item, uint16_t command);
     void link_check_read();
+    // Items 1 up to bound() (asked again on every pass: a read learns the instrument's count as it
+    // goes), a link-check read taking every eleventh pass, with progress. Returns the item that
+    // failed, 0 when every one went.
+    int each_item(const std::function<int()>& bound, const std::function<bool(int)>& item);
     // A failure the user is told about, unless the program is closing.
     void report(const QString& text);
     bool stopping() const;

@@ -13,6 +13,16 @@ constexpr int kExceptionSize = 5;
 uint8_t byte_at(const QByteArray& b, int i) { return static_cast<uint8_t>(b.at(i)); }
 } // namespace
 
+// A decoder that throws refuses the reply like one that returns false: nothing escapes the
+// handler into the event loop.
+static bool decode(const Decoder& decoder, const QByteArray& data) {
+    try {
+        return decoder(data);
+    } catch (...) {
+        return false;
+    }
+}
+
 int frame_length(const QByteArray& rx) {
     if (rx.size() < 3) return -1;
     const uint8_t function = byte_at(rx, 1);
@@ -91,7 +101,7 @@ ReplyOutcome ReplyHandler::handle_read(const Request& req) {
         state_.set_accepted();
         return ReplyOutcome::Late;
     }
-    if (!link_check && !decoder->second(rx.mid(3, count))) {
+    if (!link_check && !decode(decoder->second, rx.mid(3, count))) {
         // Refused by its decoder: emptied, so a repetition's reply is judged afresh.
         rx.clear();
         return ReplyOutcome::Refused;

@@ -105,6 +105,8 @@ const QHash<int, QString>& design_table() {
         {66036, QStringLiteral("Errore Scrittura!")},
         {66037, QStringLiteral("Nome")},
         {66038, QStringLiteral("passo")},
+        {66039, QStringLiteral("Trasferimento interrotto: %1 di %2 completati.")},
+        {66040, QStringLiteral("Stop")},
         {66200, QStringLiteral("Chiudere prima la finestra di modifica aperta")},
         {66202, QStringLiteral("Salvare le modifiche?")},
         {66203, QStringLiteral("Valore fuori dai limiti")},

@@ -110,6 +110,8 @@ enum TextId : int {
     T_ErroreScrittura = 66036,
     T_Nome = 66037,
     T_Passo = 66038,
+    T_TrasferimentoInterrotto = 66039,
+    T_FermaTrasferimento = 66040,
     T_ChiudereEditor = 66200,
     T_SalvareModifiche = 66202,
     T_ValoreFuoriLimiti = 66203,

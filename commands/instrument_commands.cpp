@@ -19,10 +19,12 @@ namespace {
 class TransferScope {
 public:
     TransferScope(Transfers& t, bool page) : t_(t), page_(page), op_(t.link) {
+        t_.clear_cancel();
         t_.ws.set_transfer_running(true);
         if (page_) t_.link.stop_link_check();
     }
     ~TransferScope() {
+        t_.clear_cancel();
         t_.front.progress(0, false);
         t_.ws.set_transfer_running(false);
         t_.link.update_buttons();

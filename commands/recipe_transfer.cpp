@@ -133,19 +133,18 @@ bool Transfers::read_all_recipes() {
     long_recipes_.clear();
     list_cleared_ = false;
     reading_all = true;
-    bool ok = true;
-    each_item([this] { return recipe_count; }, [&](int i) {
+    bool empty_instrument = false;
+    const int failed = each_item([this] { return recipe_count; }, [&](int i) {
         ws.set_recipe_marks(i, 1);
         if (read_recipe(i)) return true;
         if (empty_name_) report(text(T_RicettaSenzaNome).arg(i));
         // An instrument that holds no recipe at all answers the first select with a count of 0:
         // an empty list, and no failure.
-        if (item_missing_ && instrument_recipes_ == 0 && i == 1)
-            ws.List_Formula.clear();
-        else
-            ok = false;
+        empty_instrument = item_missing_ && instrument_recipes_ == 0 && i == 1;
+        if (empty_instrument) ws.List_Formula.clear();
         return false;
     });
+    const bool ok = failed == 0 || empty_instrument;
     reading_all = false;
     front.progress(100, false);
     if (!long_recipes_.isEmpty()) report(text(T_PassiNonLetti).arg(kMaxSteps).arg(long_recipes_.join(QStringLiteral(", "))));

@@ -4,6 +4,7 @@
 #include "front.h"
 #include "instrument_link.h"
 #include "modbus_frame.h"
+#include "texts.h"
 #include "register_map.h"
 #include "workspace.h"
 
@@ -63,6 +64,10 @@ void Transfers::link_check_read() { link.transact(kReadHolding, kLinkCheckRegist
 int Transfers::each_item(const std::function<int()>& bound, const std::function<bool(int)>& item) {
     int i = 1, p = 2;
     while (i <= bound()) {
+        if (cancel_requested_) {
+            report(text(T_TrasferimentoInterrotto).arg(i - 1).arg(bound()));
+            return i;
+        }
         if (p++ % 11 == 0) {
             link_check_read();
             continue;

@@ -72,6 +72,12 @@ public:
     int writing_recipe = 0;
     int transfer_field = 0;
 
+    // Asks the running page transfer to stop after the transaction in flight; what it leaves is
+    // what a failure at that point leaves, and the user is told how far it got.
+    void cancel() { cancel_requested_ = true; }
+    bool cancel_requested() const { return cancel_requested_; }
+    void clear_cancel() { cancel_requested_ = false; }
+
     // What the last read of one item found besides failures of the line.
     bool item_missing() const { return item_missing_; }
     bool empty_name() const { return empty_name_; }
@@ -107,6 +113,7 @@ private:
     bool empty_name_ = false;    // the item came back without a name: nothing applied
     bool list_cleared_ = false;  // the page read has emptied List_Formula at its first header
     int reported_ = 0;
+    bool cancel_requested_ = false;
     int instrument_activities_ = 0;
     int instrument_recipes_ = 0;
     QStringList long_recipes_;   // recipes with more steps than the tables hold

@@ -31,6 +31,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QShortcut>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
@@ -94,12 +95,24 @@ void TForm1::build_controls() {
     lb_name->setObjectName(QStringLiteral("lb_name"));
     lb_name->setContentsMargins(8, 0, 8, 0);
     Pager->setCornerWidget(lb_name, Qt::TopLeftCorner);
-    PB1 = new QProgressBar(Pager);
+    // PB1 and, while a page transfer runs, the button that stops it.
+    auto* corner = new QWidget(Pager);
+    auto* corner_layout = new QHBoxLayout(corner);
+    corner_layout->setContentsMargins(0, 0, 0, 0);
+    corner_layout->setSpacing(4);
+    PB1 = new QProgressBar(corner);
     PB1->setObjectName(QStringLiteral("PB1"));
     PB1->setRange(0, 100);
     PB1->setFixedSize(179, 21);
     PB1->hide();
-    Pager->setCornerWidget(PB1, Qt::TopRightCorner);
+    btStop = new QToolButton(corner);
+    btStop->setObjectName(QStringLiteral("btStop"));
+    btStop->setText(text(T_FermaTrasferimento));
+    btStop->setToolTip(QStringLiteral("Esc"));
+    btStop->hide();
+    corner_layout->addWidget(PB1);
+    corner_layout->addWidget(btStop);
+    Pager->setCornerWidget(corner, Qt::TopRightCorner);
 
     // ATTIVITA
     Page1 = new QWidget;
@@ -294,6 +307,11 @@ void TForm1::connect_commands() {
     connect(Scrivi, &QAction::triggered, this,
             [this, page] { link->when_idle([this, page] { ScriviClick(*transfers, page()); }); });
     connect(&ws, &Workspace::transfer_running_changed, this, &TForm1::transfer_running_changed);
+    connect(btStop, &QToolButton::clicked, this, [this] { transfers->cancel(); });
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (ws.transfer_running()) transfers->cancel();
+    });
 
     connect(List_Formula, &RecipeListBox::item_clicked, this, [this](int i) { List_FormulaItemClick(*db, ws, i); });
     connect(List_Formula, &RecipeListBox::item_right_clicked, this,
@@ -455,6 +473,7 @@ bool TForm1::confirm(const QString& caption, const QString& text, BoxIcon icon) 
 void TForm1::progress(int percent, bool visible) {
     PB1->setValue(qBound(0, percent, 100));
     PB1->setVisible(visible);
+    btStop->setVisible(visible);
 }
 
 void TForm1::busy(bool on) {

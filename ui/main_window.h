@@ -63,6 +63,7 @@ public:
     QWidget* Page4 = nullptr;
     QLabel* lb_name = nullptr;
     QProgressBar* PB1 = nullptr;
+    QToolButton* btStop = nullptr; // stops a page transfer after the transaction in flight
     QToolButton* btRead = nullptr;
     QToolButton* BtWrite = nullptr;
     QToolButton* bt_dbread = nullptr;

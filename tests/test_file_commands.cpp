@@ -8,6 +8,7 @@
 #include "recipe_store.h"
 #include "schema.h"
 #include "store_support.h"
+#include "texts.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -29,7 +30,8 @@ private slots:
     void save_answered_no();
     void save_writes_exactly_the_working_copy();
     void save_with_a_failing_row();
-    void save_on_a_locked_file();
+    void save_on_a_failing_file_data();
+    void save_on_a_failing_file();
     void save_killed_midway_leaves_old_content();
 
     void new_file_data();
@@ -207,22 +209,69 @@ void TestFileCommands::save_with_a_failing_row() {
     QVERIFY(!ws_->recipes_modified);
 }
 
-void TestFileCommands::save_on_a_locked_file() {
-    write_data_set(2, 2, 1, "OLD");
-    const QStringList before = content(file());
-    fill_sample(*ws_, 2, 2, 1, "NEW");
+void TestFileCommands::save_on_a_failing_file_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("message");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("in use") << "in use" << int(T_SalvataggioFileInUso) << "file in use: database is locked";
+    QTest::newRow("read-only") << "read-only" << int(T_SalvataggioSolaLettura)
+                               << "read-only file: attempt to write a readonly database";
+    QTest::newRow("damaged") << "damaged" << int(T_SalvataggioFileDanneggiato)
+                             << "damaged file: database disk image is malformed";
+}
+
+void TestFileCommands::save_on_a_failing_file() {
+    QFETCH(QString, fault);
+    QFETCH(int, message);
+    QFETCH(QString, logged);
+    write_data_set(50, 1000, 3, "OLD");
+    sqlite3* other = nullptr;
+    if (fault == "in use") {
+        QCOMPARE(sqlite3_open(file().toUtf8().constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    } else if (fault == "damaged") {
+        // The pages of table Recipes become noise; the file's first pages stay sound.
+        const int root = sql_value(file(), "SELECT rootpage FROM sqlite_master WHERE name = 'Recipes'").toInt();
+        const int page_size = sql_value(file(), "PRAGMA page_size;").toInt();
+        QFile damaged(file());
+        QVERIFY(damaged.open(QIODevice::ReadWrite));
+        QVERIFY(damaged.seek(qint64(root - 1) * page_size));
+        damaged.write(QByteArray(page_size, '\x5a'));
+        damaged.close();
+    }
+    db_->close_reading_connection();
+    QFile copy(file());
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    const QByteArray before = copy.readAll();
+    copy.close();
+    bool immutable = false;
+    if (fault == "read-only") {
+        QFile::setPermissions(file(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        QFile probe(file());
+        if (probe.open(QIODevice::ReadWrite)) { // the super-user ignores permissions
+            probe.close();
+            immutable = QProcess::execute("chattr", {"+i", file()}) == 0;
+            if (!immutable) QSKIP("the file cannot be made read-only here");
+        }
+    }
+    fill_sample(*ws_, 50, 1000, 3, "NEW");
     set_all_flags(true);
     ws_->set_activity_mark(1, COL_Name, 2);
-    sqlite3* other = nullptr;
-    QCOMPARE(sqlite3_open(file().toUtf8().constData(), &other), SQLITE_OK);
-    QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    ws_->set_recipe_marks(7, 1);
     bt_dbsaveClick(*db_, *ws_, front_);
-    sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
-    QCOMPARE(log_lines(), QStringList{"Database: Error Saving Database"});
-    QCOMPARE(content(file()), before);
+    if (other) {
+        sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+    }
+    if (immutable) QProcess::execute("chattr", {"-i", file()});
+    // One message that says what failed, one log line for the cause, not one for every row.
+    QCOMPARE(front_.messages, QStringList{text(message)});
+    QCOMPARE(log_lines(), QStringList{"Database: Error Saving Database - " + logged});
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), before);
     QVERIFY(ws_->activities_modified && ws_->recipes_modified && ws_->parameters_modified);
     QCOMPARE(int(ws_->activity_mark(1, COL_Name)), 2);
+    QCOMPARE(int(ws_->recipe_marks[6].setpoint[2]), 1);
     QVERIFY(ws_->db_buttons_enabled());
 }
 

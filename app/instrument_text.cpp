@@ -8,7 +8,7 @@ namespace mixora {
 bool fits_instrument_text(const QString& text, QString* why) {
     for (int i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        const bool control = c.unicode() < 0x20 || c.unicode() == 0x7F;
+        const bool control = c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F);
         const bool encodable = !c.isSurrogate() && from_cp1252(to_cp1252(QString(c))) == QString(c);
         if (!control && encodable) continue;
         if (why) {

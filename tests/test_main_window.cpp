@@ -15,10 +15,12 @@
 #include "paths.h"
 #include "question_box.h"
 #include "recipe_list_view.h"
+#include "texts.h"
 #include "workspace.h"
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QTableWidget>
 #include <QLabel>
 #include <QLineEdit>
@@ -70,6 +72,7 @@ private slots:
     void column_widths_kept();
     void sigterm_is_a_close_request();
     void parameter_edit_marks_the_control();
+    void parameter_text_the_instrument_cannot_keep();
     void instrument_in_the_window();
     void updater_started_when_present();
     void activity_editor_by_double_click();
@@ -429,6 +432,34 @@ void TestMainWindow::parameter_edit_marks_the_control() {
     form.parameter_pages->control_widget(9)->setFocus();
     QTRY_COMPARE(ws.parameters.control(10).mark, 0);
     QCOMPARE(edit->palette().color(QPalette::Base), QColor(Qt::white));
+    form.close();
+}
+
+void TestMainWindow::parameter_text_the_instrument_cannot_keep() {
+    ModalWatcher watcher;
+    Workspace ws;
+    TForm1 form(ws);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTRY_COMPARE(form.lb_name->text(), QString("Mixora.db"));
+    form.Pager->setCurrentIndex(3);
+    auto* edit = qobject_cast<QLineEdit*>(form.parameter_pages->control_widget(27)); // a print header
+    QVERIFY(edit);
+    edit->setFocus();
+    // Typed as a keyboard of another language would send it.
+    const auto type = [edit](const QString& typed) {
+        for (const QChar c : typed) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(edit, &press);
+        }
+    };
+    type(QString::fromUtf8("Caffè"));
+    QCOMPARE(ws.parameters.text(27), QString::fromUtf8("Caffè"));
+    type(QString::fromUtf8("Ω"));
+    // Refused where it is typed, with the reason; the value stays as it was.
+    QTRY_COMPARE(watcher.texts, QStringList{text(T_CarattereNonAmmesso).arg(QString::fromUtf8("Ω (U+03A9)"))});
+    QCOMPARE(ws.parameters.text(27), QString::fromUtf8("Caffè"));
+    QCOMPARE(edit->text(), QString::fromUtf8("Caffè"));
     form.close();
 }
 

@@ -1,7 +1,10 @@
 #include "languages.h"
 
+#include "bounded_file.h"
+#include "event_log.h"
+
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 
 namespace mixora {
 
@@ -20,9 +23,11 @@ QStringList language_names(const QString& folder, const QString& pattern) {
 
 QHash<int, QString> read_language_texts(const QString& path) {
     QHash<int, QString> texts;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return texts;
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    QString why;
+    const std::optional<QByteArray> bytes = read_bounded_file(path, kLanguageFileLimit, &why);
+    if (!why.isEmpty()) Log(QStringLiteral("Lingua: ") + QFileInfo(path).fileName() + QStringLiteral(" non letto - ") + why);
+    if (!bytes) return texts;
+    const QStringList lines = QString::fromUtf8(*bytes).split(u'\n');
     for (QString line : lines) {
         if (line.endsWith(u'\r')) line.chop(1);
         if (line.startsWith(u'#')) continue;

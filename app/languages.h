@@ -11,7 +11,8 @@ namespace mixora {
 // Language names (file names without ".lng") in `folder`, sorted without regard to letter case.
 QStringList language_names(const QString& folder, const QString& pattern = QStringLiteral("*.lng"));
 
-// The resource texts a language file replaces; empty when the file cannot be read.
+// The resource texts a language file replaces; empty when the file cannot be read. A path that is
+// no regular file, or a file beyond the size limit, is not read and logged once.
 QHash<int, QString> read_language_texts(const QString& path);
 
 } // namespace mixora

@@ -1,5 +1,6 @@
 #include "settings.h"
 
+#include "bounded_file.h"
 #include "paths.h"
 
 #include <QFile>
@@ -25,10 +26,13 @@ Fdati default_settings(QSize screen) {
     return f;
 }
 
-bool read_settings(Fdati& fdati) {
-    QFile file(program_file(QLatin1String(kSettingsFile)));
-    if (!file.exists() || !file.open(QIODevice::ReadOnly)) return false;
-    QStringList lines = from_local_text(file.readAll()).split(u'\n');
+bool read_settings(Fdati& fdati, QString* refused) {
+    QString why;
+    const std::optional<QByteArray> bytes =
+        read_bounded_file(program_file(QLatin1String(kSettingsFile)), kSettingsFileLimit, &why);
+    if (refused) *refused = why;
+    if (!bytes) return false;
+    QStringList lines = from_local_text(*bytes).split(u'\n');
     for (QString& line : lines)
         if (line.endsWith(u'\r')) line.chop(1);
     QString* fields[] = {&fdati.porta, &fdati.filename, &fdati.top,    &fdati.left,

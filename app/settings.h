@@ -19,7 +19,8 @@ inline constexpr const char* kSettingsFile = "Mixora.dat";
 Fdati default_settings(QSize screen);
 
 // Reads Mixora.dat; false when there is none (fdati untouched). Missing lines leave fields empty.
-bool read_settings(Fdati& fdati);
+// A Mixora.dat that is no regular file or too large is not read: false, and `refused` says why.
+bool read_settings(Fdati& fdati, QString* refused = nullptr);
 // Writes Mixora.dat afresh; on failure returns false with the reason.
 bool write_settings(const Fdati& fdati, QString* error);
 

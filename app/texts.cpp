@@ -112,6 +112,22 @@ const QHash<int, QString>& design_table() {
         {66203, QStringLiteral("Valore fuori dai limiti")},
         {66204, QStringLiteral("Scelta non valida")},
         {66205, QStringLiteral("Troppi decimali")},
+        {66400, QStringLiteral("%1 (non caricata)")},
+        {66401, QStringLiteral("Database non salvato: il file è di sola lettura.\nRendere il file scrivibile o "
+                               "salvare con un altro nome (File > Salva con nome).")},
+        {66402, QStringLiteral("Database non salvato: il disco è pieno.\nLiberare spazio sul disco o salvare "
+                               "con un altro nome su un altro disco.")},
+        {66403, QStringLiteral("Database non salvato: il file è danneggiato.\nSalvare i dati con un altro nome "
+                               "(File > Salva con nome).")},
+        {66404, QStringLiteral("Database non salvato: il file è in uso da un altro programma.\nChiudere l'altro "
+                               "programma e ripetere \"Salva DB\".")},
+        {66405, QStringLiteral("Database non salvato: %1.\nLe modifiche restano da salvare.")},
+        {66406, QStringLiteral("%1 non è un file di dati di Mixora (file danneggiato, troncato o di altro tipo) "
+                               "e non è stato aperto.")},
+        {66407, QStringLiteral("La porta %1 è già in uso da un altro programma.")},
+        {66408, QStringLiteral("La porta %1 è già in uso da %2 (processo %3).")},
+        {66409, QStringLiteral("Il carattere %1 non può essere usato in questo testo.")},
+        {66410, QStringLiteral("Alcune righe non sono state salvate (vedere logfile.txt); restano da salvare.")},
     };
     return table;
 }

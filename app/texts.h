@@ -117,6 +117,18 @@ enum TextId : int {
     T_ValoreFuoriLimiti = 66203,
     T_SceltaNonValida = 66204,
     T_TroppiDecimali = 66205,
+    // Data safety: what the user must know when a file, the disk or the port fails.
+    T_RicettaNonCaricata = 66400,
+    T_SalvataggioSolaLettura = 66401,
+    T_SalvataggioDiscoPieno = 66402,
+    T_SalvataggioFileDanneggiato = 66403,
+    T_SalvataggioFileInUso = 66404,
+    T_SalvataggioNonRiuscito = 66405,
+    T_NonFileDati = 66406,
+    T_PortaInUso = 66407,
+    T_PortaInUsoDa = 66408,
+    T_CarattereNonAmmesso = 66409,
+    T_RigheNonSalvate = 66410,
 };
 
 // The text of `id` in the language in force (the design text when none replaces it).

@@ -26,6 +26,7 @@ void RecipeTables::clear_recipe(int number) {
     recipe_step_count[i] = 0;
     recipe_step_activity[i].fill(0);
     recipe_step_setpoint[i].fill(0.0);
+    recipe_not_loaded[i] = false;
 }
 
 Workspace::Workspace()

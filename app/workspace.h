@@ -42,6 +42,9 @@ struct RecipeTables {
     std::array<uint8_t, kMaxRecipes> recipe_step_count{};
     std::array<std::array<uint8_t, kMaxSteps>, kMaxRecipes> recipe_step_activity{};
     std::array<std::array<double, kMaxSteps>, kMaxRecipes> recipe_step_setpoint{};
+    // The file's row could not be read whole: the recipe shows as not loaded and a whole save
+    // leaves the file's row as it is.
+    std::array<bool, kMaxRecipes> recipe_not_loaded{};
 
     void clear_recipe(int number); // 1-based
 };

@@ -12,6 +12,7 @@
 #include "texts.h"
 #include "workspace.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -48,10 +49,11 @@ void clear_recipe_names_and_counts(Workspace& ws) {
     for (int i = 0; i < kMaxRecipes; ++i) {
         ws.recipes.recipe_names[i].clear();
         ws.recipes.recipe_step_count[i] = 0;
+        ws.recipes.recipe_not_loaded[i] = false;
     }
 }
 
-// count_recipes, kept within the recipe tables: a file written by another program may hold more.
+// count_recipes, kept within the recipe tables.
 int recipes_in_file(Database& db, const Workspace& ws) { return qMin(count_recipes(db, ws), kMaxRecipes); }
 
 // Empties List_Formula and loads recipes 1 to the file's count into it.
@@ -81,11 +83,13 @@ void set_all_modified(Workspace& ws) {
 
 // The whole-data save: one write connection and one transaction, so that a crash leaves the
 // file as it was; each row in a savepoint of its own, so that a failing row is rolled back and
-// logged while the others are kept.
+// logged while the others are kept. A failure of the file itself (read-only, disk full, damaged,
+// in use) ends the save at once: nothing is kept, and it is reported once, not for every row.
 class WholeSave {
 public:
     explicit WholeSave(Database& db, const QString& filename) : db_(db), w_(filename) {
         started_ = w_.ok() && w_.connection().exec(QStringLiteral("BEGIN IMMEDIATE;"));
+        if (!started_) note_failure(true);
     }
     ~WholeSave() {
         if (started_ && !done_) w_.connection().exec(QStringLiteral("ROLLBACK;"));
@@ -94,9 +98,14 @@ public:
     bool started() const { return started_; }
 
     template <typename Write> bool row(Write write) {
+        if (failure_ != FileFailure::None) return false;
         Connection& c = w_.connection();
-        if (!c.exec(QStringLiteral("SAVEPOINT row;"))) return false;
+        if (!c.exec(QStringLiteral("SAVEPOINT row;"))) {
+            note_failure(true);
+            return false;
+        }
         const bool ok = write(c);
+        if (!ok) note_failure(false);
         if (!ok) c.exec(QStringLiteral("ROLLBACK TO row;"));
         c.exec(QStringLiteral("RELEASE row;"));
         ++rows_;
@@ -105,17 +114,59 @@ public:
     }
 
     bool commit() {
+        if (!started_ || failure_ != FileFailure::None) return false;
         done_ = w_.connection().exec(QStringLiteral("COMMIT;"));
-        return done_ && w_.finish();
+        if (!done_) note_failure(true);
+        const bool closed = w_.finish();
+        if (done_ && !closed && failure_ == FileFailure::None) failure_ = FileFailure::Other;
+        return done_ && closed;
     }
 
+    FileFailure failure() const { return failure_; }
+    QString engine_message() const { return engine_message_; }
+
 private:
+    // Keeps the first failure of the file; a row's own fault (always_file false) is not one.
+    void note_failure(bool always_file) {
+        if (failure_ != FileFailure::None) return;
+        const Connection& c = w_.connection();
+        const int code = c.is_open() ? c.error_code() : SQLITE_CANTOPEN;
+        FileFailure f = file_failure(code);
+        if (f == FileFailure::None || (f == FileFailure::Other && !always_file)) {
+            if (!always_file) return;
+            f = FileFailure::Other;
+        }
+        failure_ = f;
+        engine_message_ = c.is_open() ? c.error_message() : QStringLiteral("unable to open database file");
+    }
+
     Database& db_;
     WriteConnection w_;
     bool started_ = false;
     bool done_ = false;
     int rows_ = 0;
+    FileFailure failure_ = FileFailure::None;
+    QString engine_message_;
 };
+
+// The one message a failed save shows: what failed and what to do.
+QString save_failure_message(FileFailure failure, const QString& engine_message) {
+    switch (failure) {
+    case FileFailure::ReadOnly: return text(T_SalvataggioSolaLettura);
+    case FileFailure::DiskFull: return text(T_SalvataggioDiscoPieno);
+    case FileFailure::Damaged: return text(T_SalvataggioFileDanneggiato);
+    case FileFailure::InUse: return text(T_SalvataggioFileInUso);
+    default: return text(T_SalvataggioNonRiuscito).arg(engine_message);
+    }
+}
+
+// A file that is not a data-set file is said so and left as it is: no table is made in it.
+bool refuse_foreign_file(const QString& filename, Front* front) {
+    if (is_data_set_file(filename)) return false;
+    log_database(QStringLiteral("Database: Not a data-set file - ") + filename);
+    if (front) front->message(text(T_NonFileDati).arg(QDir::toNativeSeparators(filename)));
+    return true;
+}
 
 } // namespace
 
@@ -124,6 +175,7 @@ void carica_database(Database& db, Workspace& ws) {
     ws.SG1.set_row_count(1);
     use_file(db, ws);
     create_tables(db, ws);
+    for (const char* table : {"Activity", "Recipes", "Parameters"}) log_duplicate_ids(db, table);
     load_activity_rows(db, ws, false);
     load_recipe_rows(db, ws, false);
     ws.List_Formula.set_item_index(0);
@@ -135,6 +187,7 @@ void carica_database(Database& db, Workspace& ws) {
 void open_data_set_at_first_show(Database& db, Workspace& ws) {
     db.activity_migration = 0;
     db.parameters_migrated = 0;
+    if (folder_exists(ws.filename) && refuse_foreign_file(ws.filename, db.front())) return;
     db.replace_reading_connection(ws.filename);
     migrate_activity_table(db, ws);
     migrate_parameter_table(db, ws);
@@ -174,7 +227,7 @@ void NEW1Click(Database& db, Workspace& ws, Front& front) {
 void OPEN1Click(Database& db, Workspace& ws, Front& front) {
     if (refuse_while_editing(ws, front, EditedData::Everything)) return;
     const QString path = front.choose_open_file(folder_of(ws.filename));
-    if (path.isEmpty()) return;
+    if (path.isEmpty() || refuse_foreign_file(path, &front)) return;
     ws.filename = path;
     const int n = recipes_in_file(db, ws);
     for (int i = 0; i < n; ++i) {
@@ -210,7 +263,7 @@ void SAVEAS1Click(Database& db, Workspace& ws, Front& front) {
         return;
     const bool existed = QFileInfo::exists(path);
     if (existed) {
-        if (!front.ask(text(T_FileEsistente), Question)) return;
+        if (!front.ask(text(T_FileEsistente), Question) || refuse_foreign_file(path, &front)) return;
     } else {
         QFile file(path);
         file.open(QIODevice::WriteOnly);
@@ -265,6 +318,8 @@ void bt_dbsaveClick(Database& db, Workspace& ws, Front& front) {
     bool activities_ok = true, recipes_ok = true, parameters_ok = true, deleted_activities = false,
          deleted_recipes = false;
     bool committed = false;
+    FileFailure failure = FileFailure::None;
+    QString engine_message;
     {
         WholeSave save(db, ws.filename);
         if (save.started()) {
@@ -281,6 +336,8 @@ void bt_dbsaveClick(Database& db, Workspace& ws, Front& front) {
             }
             if (save_recipes) {
                 for (int i = 1; i <= last_recipe; ++i) {
+                    // The file's row of a recipe that could not be loaded stays as it is.
+                    if (ws.recipes.recipe_not_loaded[i - 1]) continue;
                     recipe_saved[i] = save.row([&](Connection& c) { return save_recipe(c, ws, i); });
                     recipes_ok = recipes_ok && recipe_saved[i];
                 }
@@ -292,12 +349,16 @@ void bt_dbsaveClick(Database& db, Workspace& ws, Front& front) {
             }
             if (save_parameters_row)
                 parameters_ok = save.row([&](Connection& c) { return save_parameters(c, ws); });
-            committed = save.commit();
         }
+        committed = save.commit();
+        failure = save.failure();
+        engine_message = save.engine_message();
     }
     if (!committed) {
         // Nothing reached the file: flags and marks still say what is to be saved.
-        log_database(QLatin1String(kSaveFailed));
+        log_database(QLatin1String(kSaveFailed) + QStringLiteral(" - ") + file_failure_cause(failure) +
+                     QStringLiteral(": ") + engine_message);
+        front.message(save_failure_message(failure, engine_message));
         ws.set_db_buttons_enabled(true);
         return;
     }
@@ -324,6 +385,7 @@ void bt_dbsaveClick(Database& db, Workspace& ws, Front& front) {
     ws.recipes_modified = save_recipes && !recipes_ok;
     ws.parameters_modified = save_parameters_row && !parameters_ok;
     ws.set_db_buttons_enabled(true);
+    if (ws.activities_modified || ws.recipes_modified || ws.parameters_modified) front.message(text(T_RigheNonSalvate));
 }
 
 void bt_dbreadClick(Database& db, Workspace& ws, Front& front, int page) {

@@ -18,6 +18,7 @@ void copy_recipe(RecipeTables& r, int from, int to) {
     r.recipe_step_count[to - 1] = r.recipe_step_count[from - 1];
     r.recipe_step_activity[to - 1] = r.recipe_step_activity[from - 1];
     r.recipe_step_setpoint[to - 1] = r.recipe_step_setpoint[from - 1];
+    r.recipe_not_loaded[to - 1] = r.recipe_not_loaded[from - 1];
 }
 
 void swap_recipes(RecipeTables& r, int a, int b) {
@@ -25,6 +26,7 @@ void swap_recipes(RecipeTables& r, int a, int b) {
     std::swap(r.recipe_step_count[a - 1], r.recipe_step_count[b - 1]);
     std::swap(r.recipe_step_activity[a - 1], r.recipe_step_activity[b - 1]);
     std::swap(r.recipe_step_setpoint[a - 1], r.recipe_step_setpoint[b - 1]);
+    std::swap(r.recipe_not_loaded[a - 1], r.recipe_not_loaded[b - 1]);
 }
 
 void show_and_clear_step_selection(Database& db, Workspace& ws, int n) {

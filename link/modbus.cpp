@@ -3,6 +3,7 @@
 #include "event_log.h"
 #include "front.h"
 #include "modbus_frame.h"
+#include "ports.h"
 #include "texts.h"
 #include "transmitter.h"
 
@@ -55,7 +56,17 @@ bool ModbusLink::open_port(const QString& location) {
     port_->setStopBits(QSerialPort::OneStop);
     port_->setFlowControl(QSerialPort::NoFlowControl);
     TRx.setInterval(state_.timing.gather_quiet_ms);
+    // Another program (or another Mixora) on the line would answer for this one: the port is
+    // taken for this program alone before anything touches the line.
+    PortHolder holder;
+    PortLock* lock = PortLock::take(location, port_, &holder);
+    if (!lock) {
+        port_error_ = holder.pid > 0 ? text(T_PortaInUsoDa).arg(location, holder.program).arg(holder.pid)
+                                     : text(T_PortaInUso).arg(location);
+        return false;
+    }
     if (!port_->open(QIODevice::ReadWrite)) {
+        delete lock;
         port_error_ = port_->errorString();
         port_->clearError();
         return false;

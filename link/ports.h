@@ -3,7 +3,9 @@
 // `porta` keeps n; elsewhere the captions are the system's device names plus the paths listed in
 // MIXORA_PORTS (colon-separated), and `porta` keeps the caption. "0" is no port ("NO").
 
+#include <QIODevice>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -26,5 +28,29 @@ void sort_port_captions(QStringList& captions);
 QString porta_for_caption(const QString& caption);
 // Setting -> menu caption: "12" -> "COM12" on Windows; "0" -> "NO".
 QString caption_for_porta(const QString& porta);
+
+// Who holds a serial port, when that can be known.
+struct PortHolder {
+    qint64 pid = 0;
+    QString program;
+};
+
+// Holds a port for this program alone while `port` (the serial port about to open it) stays
+// open: an advisory lock on the device itself, which every instance of the program takes before
+// it touches the line, and which no privilege overrides. Elsewhere than on Unix the system's own
+// exclusive open does this, and take() always succeeds.
+class PortLock : public QObject {
+    Q_OBJECT
+public:
+    // The lock, owned by `port` and released when it closes; nullptr when another holds the port
+    // (`holder` then says who, when the system tells).
+    static PortLock* take(const QString& location, QIODevice* port, PortHolder* holder);
+    ~PortLock() override;
+
+private:
+    explicit PortLock(int fd, QIODevice* port);
+    void release();
+    int fd_ = -1;
+};
 
 } // namespace mixora

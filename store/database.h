@@ -84,10 +84,31 @@ private:
 };
 
 // Executes a statement of a store on a connection of a whole save, or in a write connection of its
-// own; a missing statement (a value that may not be written) or any failure logs `failure_line`.
+// own (in one transaction); a missing statement (a value that may not be written) or any failure
+// logs `failure_line`, except a file failure on the whole save's connection, which the save
+// reports once for all its rows.
 bool exec_store_statement(Connection& w, const std::optional<QString>& statement, const QString& failure_line);
 bool exec_store_statement(const QString& filename, const std::optional<QString>& statement,
                           const QString& failure_line);
+
+// Why a write to the file failed, as far as the user can act on it. A row's own fault (a value
+// that may not be written) is not a file failure: the other rows can still be saved.
+enum class FileFailure { None, ReadOnly, DiskFull, Damaged, InUse, Other };
+FileFailure file_failure(int sqlite_code);
+// A short English cause for the log ("read-only file", ...).
+QString file_failure_cause(FileFailure failure);
+
+// True when `filename` can be used as a data-set file: absent, empty, or a sound SQLite file.
+// Random bytes, a truncated or damaged file, or anything else is refused before a table is made.
+bool is_data_set_file(const QString& filename);
+
+// "DELETE ... WHERE id = n;" before `replace`: a table made by another program without a primary
+// key would otherwise get one more row with this id at every save.
+QString replacing_row(const char* table, int id, const QString& replace);
+
+// Logs one line naming the numbers that more than one row of `table` holds (a table made without
+// a primary key); returns how many such numbers there are.
+int log_duplicate_ids(Database& db, const char* table);
 
 // Writes a fixed line of a database operation; when the log cannot take it, writes
 // "Database: Errore - " with the reason instead.

@@ -31,9 +31,17 @@ QString with_decimal_point(QString text) {
     return text;
 }
 
+// A list control showing a text that is none of its choices: a value the file held as it is
+// (shown as not valid), written back unchanged.
+bool holds_no_choice(const Workspace& ws, int p) {
+    return parameter_def(p).control_kind == ControlKind::Combo && ws.parameters.item_index(p) < 0 &&
+           !ws.parameters.text(p).isEmpty();
+}
+
 } // namespace
 
 QString parameter_stored_value(const Workspace& ws, int p) {
+    if (holds_no_choice(ws, p)) return ws.parameters.text(p);
     const int selected = qMax(ws.parameters.item_index(p), 0);
     if (is_input_function(p)) return QString::number(selected);
     if (const ChoiceList* list = choice_list(ws, p)) return list->stored_at(selected);
@@ -50,17 +58,12 @@ QString parameters_statement(const Workspace& ws) {
 }
 
 bool save_parameters(Connection& w, const Workspace& ws) {
-    if (w.exec(parameters_statement(ws))) return true;
-    log_database(QLatin1String(kSaveFailed));
-    return false;
+    return exec_store_statement(w, replacing_row("Parameters", 1, parameters_statement(ws)), QLatin1String(kSaveFailed));
 }
 
 bool save_parameters(Database&, const Workspace& ws) {
-    WriteConnection w(ws.filename);
-    w.exec(parameters_statement(ws));
-    if (w.finish()) return true;
-    log_database(QLatin1String(kSaveFailed));
-    return false;
+    return exec_store_statement(ws.filename, replacing_row("Parameters", 1, parameters_statement(ws)),
+                                QLatin1String(kSaveFailed));
 }
 
 void load_parameters(Database& db, Workspace& ws) {
@@ -77,27 +80,39 @@ void load_parameters(Database& db, Workspace& ws) {
         else
             controls.set_text(p, p >= 27 && p <= 39 ? QString() : QStringLiteral("0"));
     }
-    int rc;
-    while ((rc = reader.step(stmt)) == SQLITE_ROW) {
-        try {
-            for (int p = 1; p <= kParameterCount; ++p) {
-                const QString s = stmt.column_text(p);
-                if (p == 17) {
-                    controls.set_text(p, with_decimal_point(s));
-                } else if (is_input_function(p)) {
-                    const int position = parse_integer(s);
-                    controls.set_item_index(p, position == -1 ? 0 : position);
-                } else if (const ChoiceList* list = choice_list(ws, p)) {
-                    controls.set_item_index(p, list->position_of_stored(s));
-                } else {
-                    controls.set_text(p, s);
+    // The first row with id 1, as a table without a primary key may hold more.
+    const int rc = reader.step(stmt);
+    if (rc == SQLITE_ROW) {
+        for (int p = 1; p <= kParameterCount; ++p) {
+            const QString s = stmt.column_text(p);
+            if (p == 17) {
+                controls.set_text(p, with_decimal_point(s));
+            } else if (is_input_function(p)) {
+                bool ok = true;
+                int position = -1;
+                try {
+                    position = parse_integer(s);
+                } catch (const ConversionError&) {
+                    ok = false;
                 }
+                if (ok && position == -1)
+                    controls.set_item_index(p, 0);
+                else if (ok && position >= 0 && position < controls.control(p).items.size())
+                    controls.set_item_index(p, position);
+                else
+                    controls.set_text(p, s); // no choice: shown as not valid, kept as it is
+            } else if (const ChoiceList* list = choice_list(ws, p)) {
+                const int position = list->stored.indexOf(s);
+                if (position >= 0)
+                    controls.set_item_index(p, position);
+                else
+                    controls.set_text(p, s);
+            } else {
+                controls.set_text(p, s);
             }
-        } catch (const ConversionError&) {
-            db.process_events();
         }
     }
-    if (rc != SQLITE_DONE) log_database(QLatin1String(kReadFailed));
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) log_database(QLatin1String(kReadFailed));
 }
 
 void compare_parameter(Database& db, Workspace& ws, int p) {
@@ -115,8 +130,10 @@ void compare_parameter(Database& db, Workspace& ws, int p) {
             QString s = stmt.column_text(p);
             QString g;
             try {
-                if (const ChoiceList* list = choice_list(ws, p)) {
-                    g = list->stored_at(qMax(controls.item_index(p), 0));
+                if (holds_no_choice(ws, p)) {
+                    g = controls.text(p);
+                } else if (choice_list(ws, p)) {
+                    g = parameter_stored_value(ws, p);
                 } else if (p == 17) {
                     s = general_number(with_decimal_point(s));
                     g = general_number(controls.text(p));

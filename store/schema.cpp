@@ -84,8 +84,9 @@ void migrate_activity_table(Database& db, Workspace& ws) {
     if (!folder_exists(ws.filename)) return;
     const QString table = QStringLiteral("Activity");
     WriteConnection w(ws.filename);
+    // No table (a new file) or no file to read: nothing to migrate, nothing to report here.
     const int c = w.ok() ? column_count(db, table) : -1;
-    bool ok = c >= 0;
+    bool ok = true;
     if (c == 15) {
         ok = w.exec(alter(table, QStringLiteral("Corr_Volo"), QStringLiteral("TEXT"))) &&
              w.exec(alter(table, QStringLiteral("Riaggancio"), QStringLiteral("TEXT"))) &&
@@ -98,8 +99,9 @@ void migrate_activity_table(Database& db, Workspace& ws) {
         ok = w.exec(alter(table, QStringLiteral("Out_Slow_2"), QStringLiteral("INTEGER")));
         if (ok) db.activity_migration = 2;
     }
+    const bool needed = c == 15 || c == 17;
     const bool closed = w.finish();
-    if (!ok || !closed) log_database(QStringLiteral("Database: Error adding column to Activity"));
+    if (needed && (!ok || !closed)) log_database(QStringLiteral("Database: Error adding column to Activity"));
 }
 
 void migrate_parameter_table(Database& db, Workspace& ws) {
@@ -112,8 +114,9 @@ void migrate_parameter_table(Database& db, Workspace& ws) {
     };
     WriteConnection w(ws.filename);
     int c = w.ok() ? column_count(db, table) : -1;
-    bool ok = c >= 0;
-    if (ok && c == 17) {
+    const bool needed = c == 17 || c == 18 || c == 26;
+    bool ok = true;
+    if (c == 17) {
         ok = add_text_columns(w, {QStringLiteral("Timer_Stop")});
         if (ok) {
             db.parameters_migrated = 1;
@@ -143,7 +146,7 @@ void migrate_parameter_table(Database& db, Workspace& ws) {
         }
     }
     const bool closed = w.finish();
-    if (!ok || !closed) log_database(QStringLiteral("Database: Error adding column to Parameters"));
+    if (needed && (!ok || !closed)) log_database(QStringLiteral("Database: Error adding column to Parameters"));
 }
 
 void apply_migration_defaults(const Database& db, Workspace& ws) {

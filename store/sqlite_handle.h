@@ -51,6 +51,8 @@ public:
     bool exec(const QString& text);
 
     QString error_message() const;
+    // The engine's extended result code of the last call that failed on this connection.
+    int error_code() const { return db_ ? sqlite3_extended_errcode(db_) : SQLITE_CANTOPEN; }
     sqlite3* get() const { return db_; }
 
 private:

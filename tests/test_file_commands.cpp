@@ -8,6 +8,7 @@
 #include "recipe_store.h"
 #include "schema.h"
 #include "store_support.h"
+#include "texts.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -23,13 +24,16 @@ private slots:
     void init();
 
     void load_whole_file();
+    void odd_data_set_files_data();
+    void odd_data_set_files();
     void save_with_nothing_changed();
     void save_question_data();
     void save_question();
     void save_answered_no();
     void save_writes_exactly_the_working_copy();
     void save_with_a_failing_row();
-    void save_on_a_locked_file();
+    void save_on_a_failing_file_data();
+    void save_on_a_failing_file();
     void save_killed_midway_leaves_old_content();
 
     void new_file_data();
@@ -94,6 +98,91 @@ void TestFileCommands::load_whole_file() {
     QCOMPARE(ws.lb_name(), QStringLiteral("data.db"));
     QVERIFY(!ws.recipes_modified);
     QVERIFY(log_lines().isEmpty());
+}
+
+void TestFileCommands::odd_data_set_files_data() {
+    QTest::addColumn<QString>("setup");     // SQL run on a file of 5 activities and 10 recipes
+    QTest::addColumn<QString>("probe");     // what the user sees: see seen()
+    QTest::addColumn<QString>("seen");
+    QTest::addColumn<QString>("logged");    // the log lines of the load; empty: nothing logged
+    QTest::addColumn<QString>("after_sql"); // what the file holds after "Salva DB"
+    QTest::addColumn<QStringList>("after");
+
+    const QString copy_recipe_10 = "INSERT INTO Recipes SELECT %1, %2, Passi, Activity_1, Setpoint_1, Activity_2, "
+                                   "Setpoint_2, Activity_3, Setpoint_3" + QString(",0,0").repeated(17) +
+                                   " FROM Recipes WHERE id = 10;";
+    QTest::newRow("recipe ids with a gap")
+        << copy_recipe_10.arg("500", "'LAST'") << "recipes" << "500" << ""
+        << "SELECT id, Nome FROM Recipes WHERE id >= 10 AND Nome <> ''" << QStringList{"10|R10", "500|LAST"};
+    QTest::newRow("ids the program does not load")
+        << copy_recipe_10.arg("1001", "'FAR'") + copy_recipe_10.arg("0", "'ZERO'") + copy_recipe_10.arg("-3", "'MINUS'")
+        << "recipes" << "10" << "" << "SELECT id, Nome FROM Recipes WHERE id > 10 OR id < 1 ORDER BY Nome"
+        << QStringList{"1001|FAR", "-3|MINUS", "0|ZERO"};
+    QTest::newRow("unreadable recipe")
+        << "UPDATE Recipes SET Passi = 'many', Setpoint_1 = '7.25' WHERE id = 3;" << "caption 3"
+        << text(T_RicettaNonCaricata).arg("R3") << "Database: Recipe 3 not loaded - Passi = 'many'"
+        << "SELECT id, Passi, Setpoint_1 FROM Recipes WHERE id IN (2, 3, 4)"
+        << QStringList{"2|3|5", "3|many|7.25", "4|3|10"};
+    QTest::newRow("step activity out of range")
+        << "UPDATE Recipes SET Activity_2 = 300 WHERE id = 4;" << "caption 4" << text(T_RicettaNonCaricata).arg("R4")
+        << "Database: Recipe 4 not loaded - Activity_2 = '300'" << "SELECT Activity_2 FROM Recipes WHERE id = 4"
+        << QStringList{"300"};
+    const QString without_key = "CREATE TABLE t AS SELECT * FROM %1; DROP TABLE %1; ALTER TABLE t RENAME TO %1; "
+                                "INSERT INTO %1 SELECT * FROM %1;";
+    QTest::newRow("tables without a primary key")
+        << without_key.arg("Activity") + without_key.arg("Recipes") + without_key.arg("Parameters") << "recipes"
+        << "10"
+        << "Database: Activity holds more than one row for id 1, 2, 3, 4, 5; the first is used\n"
+           "Database: Recipes holds more than one row for id 1, 2, 3, 4, 5, 6, 7, 8, 9, 10; the first is used\n"
+           "Database: Parameters holds more than one row for id 1; the first is used"
+        << "SELECT (SELECT count(*) FROM Activity), (SELECT count(*) FROM Recipes), (SELECT count(*) FROM Parameters)"
+        << QStringList{"5|10|1"};
+    QTest::newRow("choice out of range")
+        << "UPDATE Parameters SET Modo_Dos = '99', Funzione_In1 = '42';" << "parameters 7 20" << "99/-1 42/-1" << ""
+        << "SELECT Modo_Dos, Funzione_In1 FROM Parameters" << QStringList{"99|42"};
+    QTest::newRow("activity type out of range")
+        << "UPDATE Activity SET Activity = 'FOO', out_h_state = 'X' WHERE id = 2;" << "cells 2" << "FOO X" << ""
+        << "SELECT Activity, out_h_state FROM Activity WHERE id = 2" << QStringList{"FOO|X"};
+}
+
+void TestFileCommands::odd_data_set_files() {
+    QFETCH(QString, setup);
+    QFETCH(QString, probe);
+    QFETCH(QString, seen);
+    QFETCH(QString, logged);
+    QFETCH(QString, after_sql);
+    QFETCH(QStringList, after);
+    write_data_set(5, 10, 3, "R");
+    db_->close_reading_connection();
+    QVERIFY(sql_exec(file(), setup));
+    Workspace ws;
+    identify(ws, "07", 20);
+    ws.filename = file();
+    Database db(&front_);
+    carica_database(db, ws);
+    const QStringList words = probe.split(u' ');
+    QString shown;
+    if (words[0] == "recipes") {
+        shown = QString::number(ws.recipe_count());
+    } else if (words[0] == "caption") {
+        shown = ws.List_Formula.caption(words[1].toInt() - 1);
+    } else if (words[0] == "parameters") {
+        QStringList values;
+        for (int i = 1; i < words.size(); ++i) {
+            const int p = words[i].toInt();
+            values << ws.parameters.text(p) + u'/' + QString::number(ws.parameters.item_index(p));
+        }
+        shown = values.join(u' ');
+    } else if (words[0] == "cells") {
+        shown = ws.SG1.cell(words[1].toInt(), COL_Activity) + u' ' + ws.SG1.cell(words[1].toInt(), COL_out_h_state);
+    }
+    QCOMPARE(shown, seen);
+    QCOMPARE(log_lines(), logged.isEmpty() ? QStringList() : logged.split(u'\n'));
+    // Every kind saved: what was loaded and shown goes back, the rest of the file stays.
+    ws.activities_modified = ws.recipes_modified = ws.parameters_modified = true;
+    bt_dbsaveClick(db, ws, front_);
+    QCOMPARE(front_.messages, QStringList());
+    QCOMPARE(sql_rows(file(), after_sql), after);
 }
 
 void TestFileCommands::save_with_nothing_changed() {
@@ -207,22 +296,69 @@ void TestFileCommands::save_with_a_failing_row() {
     QVERIFY(!ws_->recipes_modified);
 }
 
-void TestFileCommands::save_on_a_locked_file() {
-    write_data_set(2, 2, 1, "OLD");
-    const QStringList before = content(file());
-    fill_sample(*ws_, 2, 2, 1, "NEW");
+void TestFileCommands::save_on_a_failing_file_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("message");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("in use") << "in use" << int(T_SalvataggioFileInUso) << "file in use: database is locked";
+    QTest::newRow("read-only") << "read-only" << int(T_SalvataggioSolaLettura)
+                               << "read-only file: attempt to write a readonly database";
+    QTest::newRow("damaged") << "damaged" << int(T_SalvataggioFileDanneggiato)
+                             << "damaged file: database disk image is malformed";
+}
+
+void TestFileCommands::save_on_a_failing_file() {
+    QFETCH(QString, fault);
+    QFETCH(int, message);
+    QFETCH(QString, logged);
+    write_data_set(50, 1000, 3, "OLD");
+    sqlite3* other = nullptr;
+    if (fault == "in use") {
+        QCOMPARE(sqlite3_open(file().toUtf8().constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    } else if (fault == "damaged") {
+        // The pages of table Recipes become noise; the file's first pages stay sound.
+        const int root = sql_value(file(), "SELECT rootpage FROM sqlite_master WHERE name = 'Recipes'").toInt();
+        const int page_size = sql_value(file(), "PRAGMA page_size;").toInt();
+        QFile damaged(file());
+        QVERIFY(damaged.open(QIODevice::ReadWrite));
+        QVERIFY(damaged.seek(qint64(root - 1) * page_size));
+        damaged.write(QByteArray(page_size, '\x5a'));
+        damaged.close();
+    }
+    db_->close_reading_connection();
+    QFile copy(file());
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    const QByteArray before = copy.readAll();
+    copy.close();
+    bool immutable = false;
+    if (fault == "read-only") {
+        QFile::setPermissions(file(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        QFile probe(file());
+        if (probe.open(QIODevice::ReadWrite)) { // the super-user ignores permissions
+            probe.close();
+            immutable = QProcess::execute("chattr", {"+i", file()}) == 0;
+            if (!immutable) QSKIP("the file cannot be made read-only here");
+        }
+    }
+    fill_sample(*ws_, 50, 1000, 3, "NEW");
     set_all_flags(true);
     ws_->set_activity_mark(1, COL_Name, 2);
-    sqlite3* other = nullptr;
-    QCOMPARE(sqlite3_open(file().toUtf8().constData(), &other), SQLITE_OK);
-    QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    ws_->set_recipe_marks(7, 1);
     bt_dbsaveClick(*db_, *ws_, front_);
-    sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
-    QCOMPARE(log_lines(), QStringList{"Database: Error Saving Database"});
-    QCOMPARE(content(file()), before);
+    if (other) {
+        sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+    }
+    if (immutable) QProcess::execute("chattr", {"-i", file()});
+    // One message that says what failed, one log line for the cause, not one for every row.
+    QCOMPARE(front_.messages, QStringList{text(message)});
+    QCOMPARE(log_lines(), QStringList{"Database: Error Saving Database - " + logged});
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), before);
     QVERIFY(ws_->activities_modified && ws_->recipes_modified && ws_->parameters_modified);
     QCOMPARE(int(ws_->activity_mark(1, COL_Name)), 2);
+    QCOMPARE(int(ws_->recipe_marks[6].setpoint[2]), 1);
     QVERIFY(ws_->db_buttons_enabled());
 }
 

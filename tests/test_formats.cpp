@@ -1,7 +1,9 @@
 // Value conversions between display text, register form and file text.
 #include "formats.h"
 #include "identification.h"
+#include "instrument_text.h"
 #include "register_text.h"
+#include "texts.h"
 #include "value_lists.h"
 
 #include <QtTest>
@@ -23,6 +25,8 @@ private slots:
     void plain_decimal_data();
     void plain_decimal();
     void register_text_form();
+    void instrument_text_data();
+    void instrument_text();
     void choices_and_lists();
     void generations_data();
     void generations();
@@ -255,6 +259,31 @@ void TestFormats::generations() {
     QCOMPARE(int(lists.input_functions_for(ident, 1).size()), input1);
     QCOMPARE(int(lists.input_functions_for(ident, 6).size()), input6);
     if (input6) QCOMPARE(lists.input_functions_for(ident, 6).last(), QString("Sel. Ric"));
+}
+
+void TestFormats::instrument_text_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("refused"); // empty: the text fits
+    QTest::newRow("plain") << "FARINA 00" << "";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("Latin-1 letters") << QString::fromUtf8("Caffè àü ñ") << "";
+    QTest::newRow("code page 0x80 to 0x9F") << QString::fromUtf8("€ „ Œ ™") << "";
+    QTest::newRow("Greek") << QString::fromUtf8("Ωmega") << QString::fromUtf8("Ω (U+03A9)");
+    QTest::newRow("Chinese") << QString::fromUtf8("面粉") << QString::fromUtf8("面 (U+9762)");
+    QTest::newRow("outside the basic plane") << QString::fromUtf8("a😀") << QString::fromUtf8("😀 (U+1F600)");
+    QTest::newRow("undefined byte 0x81") << QString(QChar(0x81)) << "U+0081";
+    QTest::newRow("NUL") << QString("ab") + QChar(0) + "c" << "U+0000";
+    QTest::newRow("tab") << "a\tb" << "U+0009";
+}
+
+void TestFormats::instrument_text() {
+    QFETCH(QString, typed);
+    QFETCH(QString, refused);
+    QString why = "unchanged";
+    QCOMPARE(fits_instrument_text(typed, &why), refused.isEmpty());
+    QCOMPARE(why, refused.isEmpty() ? QString("unchanged") : text(T_CarattereNonAmmesso).arg(refused));
+    // What fits goes through the code page unchanged, so it never becomes "?" at save.
+    if (refused.isEmpty()) QCOMPARE(from_cp1252(to_cp1252(typed)), typed);
 }
 
 QTEST_GUILESS_MAIN(TestFormats)

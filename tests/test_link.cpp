@@ -69,6 +69,7 @@ private slots:
     void port_menu_order();
     void port_menu_setting();
     void missing_port();
+    void port_taken_by_another();
 
 private:
     // Starts qzr-sim behind the link path and a link on that port, probed and identified unless
@@ -677,6 +678,38 @@ void TestLink::missing_port() {
     QCOMPARE(front_->messages, QStringList{shown});
     QVERIFY(log_text().contains(QStringLiteral(" - Porta: ") + shown));
     QCOMPARE(link_->porta(), absent);
+}
+
+void TestLink::port_taken_by_another() {
+    QVERIFY(connect_sim({}));
+    QVERIFY(link_->port_open());
+    // A second program on the same line: it is told the port is taken, and by whom.
+    Workspace ws2;
+    RecordingFront front2;
+    auto second = std::make_unique<InstrumentLink>(ws2, front2, short_timing());
+    second->cercacom();
+    second->check_saved_port(link_path_);
+    second->modbus().start_thread();
+    second->set_window_visible(true);
+    QVERIFY(!second->impostacom());
+    QVERIFY(!second->port_open());
+    QFile comm(QStringLiteral("/proc/self/comm"));
+    QVERIFY(comm.open(QIODevice::ReadOnly));
+    const QString in_use = text(T_PortaInUsoDa).arg(link_path_, QString::fromLocal8Bit(comm.readAll()).trimmed())
+                               .arg(QCoreApplication::applicationPid());
+    QCOMPARE(second->modbus().port_error(), in_use);
+    QVERIFY(log_text().contains(in_use));
+    // The first keeps its instrument: the second never touched the line.
+    QVERIFY(link_->probe());
+    QCOMPARE(ws_->ident.code, QStringLiteral("0720"));
+    // Once the first lets the port go, the second takes it and finds the instrument.
+    link_->choose_port(QLatin1String(kNoPortCaption));
+    QVERIFY(!link_->port_open());
+    QVERIFY(second->impostacom());
+    QVERIFY(second->port_open());
+    QVERIFY(second->probe());
+    QCOMPARE(ws2.ident.code, QStringLiteral("0720"));
+    second.reset();
 }
 
 QTEST_GUILESS_MAIN(TestLink)

@@ -16,6 +16,7 @@
 #include "paths.h"
 #include "question_box.h"
 #include "recipe_list_view.h"
+#include "texts.h"
 #include "workspace.h"
 
 #include <QComboBox>
@@ -23,6 +24,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QTableWidget>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +38,10 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QtTest>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 using namespace mixora;
 
@@ -73,7 +79,10 @@ private slots:
     void about_box_once();
     void column_widths_kept();
     void sigterm_is_a_close_request();
+    void odd_start_up_files_data();
+    void odd_start_up_files();
     void parameter_edit_marks_the_control();
+    void parameter_text_the_instrument_cannot_keep();
     void instrument_in_the_window();
     void transfers_in_the_window();
     void port_chosen_after_broken_settings();
@@ -402,6 +411,66 @@ void TestMainWindow::sigterm_is_a_close_request() {
 #endif
 }
 
+void TestMainWindow::odd_start_up_files_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("logged"); // the one line that reports it; empty: nothing to report
+    QTest::newRow("language file a pipe") << "Italiano.lng" << "fifo" << "Lingua: Italiano.lng non letto - not a regular file";
+    QTest::newRow("language file a folder") << "Italiano.lng" << "folder" << "Lingua: Italiano.lng non letto - not a regular file";
+    QTest::newRow("language file huge") << "Italiano.lng" << "huge" << "Lingua: Italiano.lng non letto - larger than 1048576 bytes";
+    QTest::newRow("settings a pipe") << "Mixora.dat" << "fifo" << "Impostazioni: Mixora.dat non letto - not a regular file";
+    QTest::newRow("settings a folder") << "Mixora.dat" << "folder" << "Impostazioni: Mixora.dat non letto - not a regular file";
+    QTest::newRow("settings huge") << "Mixora.dat" << "huge" << "Impostazioni: Mixora.dat non letto - larger than 65536 bytes";
+    // A data folder that is missing shows "Database non caricato!" while the window is made.
+    QTest::newRow("SIGTERM during the first box") << "Mixora.dat" << "missing data folder" << "";
+}
+
+void TestMainWindow::odd_start_up_files() {
+#ifdef Q_OS_UNIX
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(QString, logged);
+    const QString exe = QDir(dir->path()).filePath("mixora");
+    QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + "/../mixora", exe));
+    const QString target = dir->filePath(name);
+    if (kind == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+    } else if (kind == "folder") {
+        QVERIFY(QDir(dir->path()).mkdir(name));
+    } else if (kind == "huge") {
+        // One window line of 2 MB.
+        write_file(name, "0\r\n" + dir->filePath("a.db").toLocal8Bit() + "\r\n10\r\n" + QByteArray(2 << 20, '7') +
+                             "\r\n700\r\n400\r\nItaliano\r\n");
+    } else {
+        write_file(name, "0\r\n/no/such/folder/x.db\r\n10\r\n20\r\n700\r\n500\r\nItaliano\r\n");
+    }
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", dir->filePath("config"));
+    p.setProcessEnvironment(env);
+    p.start(exe, {});
+    QVERIFY(p.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(read_file("logfile.txt").contains("Applicazione: Avvio"), 10000);
+    QTest::qWait(500);
+    QCOMPARE(p.state(), QProcess::Running);
+    p.terminate();
+    const bool ended = p.waitForFinished(10000);
+    if (!ended) p.kill();
+    QVERIFY(ended);
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    const QString log = QString::fromLocal8Bit(read_file("logfile.txt"));
+    QVERIFY(log.endsWith("- Applicazione: Chiusura\r\n"));
+    if (!logged.isEmpty()) QCOMPARE(log.count(logged), 1);
+    if (name == "Mixora.dat" && kind != "missing data folder") {
+        // The odd file is left as it was.
+        QCOMPARE(QFileInfo(target).isFile(), kind == "huge");
+    } else {
+        QCOMPARE(read_file("Mixora.dat").count('\n'), 7);
+    }
+#endif
+}
+
 void TestMainWindow::parameter_edit_marks_the_control() {
     {
         // A data-set file whose stored level limit is 50.
@@ -435,6 +504,34 @@ void TestMainWindow::parameter_edit_marks_the_control() {
     form.parameter_pages->control_widget(9)->setFocus();
     QTRY_COMPARE(ws.parameters.control(10).mark, 0);
     QCOMPARE(edit->palette().color(QPalette::Base), QColor(Qt::white));
+    form.close();
+}
+
+void TestMainWindow::parameter_text_the_instrument_cannot_keep() {
+    ModalWatcher watcher;
+    Workspace ws;
+    TForm1 form(ws);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTRY_COMPARE(form.lb_name->text(), QString("Mixora.db"));
+    form.Pager->setCurrentIndex(3);
+    auto* edit = qobject_cast<QLineEdit*>(form.parameter_pages->control_widget(27)); // a print header
+    QVERIFY(edit);
+    edit->setFocus();
+    // Typed as a keyboard of another language would send it.
+    const auto type = [edit](const QString& typed) {
+        for (const QChar c : typed) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(edit, &press);
+        }
+    };
+    type(QString::fromUtf8("Caffè"));
+    QCOMPARE(ws.parameters.text(27), QString::fromUtf8("Caffè"));
+    type(QString::fromUtf8("Ω"));
+    // Refused where it is typed, with the reason; the value stays as it was.
+    QTRY_COMPARE(watcher.texts, QStringList{text(T_CarattereNonAmmesso).arg(QString::fromUtf8("Ω (U+03A9)"))});
+    QCOMPARE(ws.parameters.text(27), QString::fromUtf8("Caffè"));
+    QCOMPARE(edit->text(), QString::fromUtf8("Caffè"));
     form.close();
 }
 

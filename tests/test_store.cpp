@@ -8,6 +8,7 @@
 #include "recipe_store.h"
 #include "schema.h"
 #include "store_support.h"
+#include "texts.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -63,6 +64,7 @@ private slots:
     void numbers_that_are_not_plain();
     void setpoint_without_decimal_form();
 
+    void file_that_is_not_a_database_data();
     void file_that_is_not_a_database();
     void locked_file();
     void read_only_file();
@@ -225,9 +227,8 @@ void TestStore::migration_defaults_at_first_show() {
 
 void TestStore::first_show_without_file() {
     open_data_set_at_first_show(*db_, *ws_);
-    const QStringList log = log_lines();
-    QVERIFY(log.contains("Database: Error adding column to Activity"));
-    QVERIFY(log.contains("Database: Error adding column to Parameters"));
+    // Nothing to migrate in a new file: nothing failed, nothing logged.
+    QCOMPARE(log_lines(), QStringList());
     QCOMPARE(table_columns(file(), "Activity").size(), 18);
     QCOMPARE(table_columns(file(), "Recipes").size(), 43);
     QCOMPARE(table_columns(file(), "Parameters").size(), 41);
@@ -284,10 +285,11 @@ void TestStore::activity_choices_data() {
     QTest::newRow("15 DOS.SCA.") << "15" << int(COL_Activity) << "DOS.SCA." << "TIMER" << "DOS.SCA.";
     QTest::newRow("15 empty -> first empty slot") << "15" << int(COL_Activity) << "" << "USCITA" << "";
     QTest::newRow("07 empty -> slot 0") << "07" << int(COL_Activity) << "" << "DOS.AUTO" << "DOS.AUTO";
-    QTest::newRow("07 case differs") << "07" << int(COL_Activity) << "timer" << "DOS.AUTO" << "DOS.AUTO";
-    QTest::newRow("15 DOS.MAN not shown") << "15" << int(COL_Activity) << "DOS.MAN" << "DOS.AUTO" << "DOS.AUTO";
+    // A text that is no choice (a value of the file, or of another variant) is kept as it is.
+    QTest::newRow("07 case differs") << "07" << int(COL_Activity) << "timer" << "timer" << "timer";
+    QTest::newRow("15 DOS.MAN not shown") << "15" << int(COL_Activity) << "DOS.MAN" << "DOS.MAN" << "ATT.CONF";
     QTest::newRow("fast logic") << "07" << int(COL_out_h_state) << "N.CHIUSA" << "N.CHIUSA" << "N.CHIUSA";
-    QTest::newRow("slow logic unknown") << "07" << int(COL_out_s_state) << "?" << "N.APERTA" << "N.APERTA";
+    QTest::newRow("slow logic unknown") << "07" << int(COL_out_s_state) << "?" << "?" << "?";
     QTest::newRow("re-hook") << "07" << int(COL_Riaggancio) << "SI" << "SI" << "SI";
 }
 
@@ -367,7 +369,8 @@ void TestStore::compare_activity_field_cases_data() {
     QTest::newRow("names exact") << int(COL_Name) << "Farina " << "'Farina'" << false;
     QTest::newRow("second output exact") << int(COL_out_slow_2) << "00" << "'0'" << false;
     QTest::newRow("type by display") << int(COL_Activity) << "TIMER" << "'TIMER'" << true;
-    QTest::newRow("unknown stored type") << int(COL_Activity) << "DOS.AUTO" << "'FOO'" << true;
+    QTest::newRow("unknown stored type is no choice") << int(COL_Activity) << "DOS.AUTO" << "'FOO'" << false;
+    QTest::newRow("unknown stored type kept") << int(COL_Activity) << "FOO" << "'FOO'" << true;
 }
 
 void TestStore::compare_activity_field_cases() {
@@ -465,35 +468,62 @@ void TestStore::setpoint_texts() {
 
 void TestStore::recipe_malformed_rows_data() {
     QTest::addColumn<QString>("update");
-    QTest::addColumn<int>("count");
-    QTest::addColumn<int>("steps_loaded");
-    QTest::newRow("count 3 of 5") << "Passi = 3" << 3 << 3;
-    QTest::newRow("count not a number") << "Passi = 'abc'" << 9 << 0;
-    QTest::newRow("count beyond 20") << "Passi = 25" << 9 << 0;
-    QTest::newRow("third activity malformed") << "Activity_3 = '1,5'" << 5 << 2;
-    QTest::newRow("second activity empty") << "Activity_2 = NULL" << 5 << 1;
+    QTest::addColumn<int>("steps_loaded"); // -1: the row is not loaded
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("count 3 of 5") << "Passi = 3" << 3 << "";
+    QTest::newRow("count text") << "Passi = 'many'" << -1 << "Passi = 'many'";
+    QTest::newRow("count negative") << "Passi = -5" << -1 << "Passi = '-5'";
+    QTest::newRow("count beyond 20") << "Passi = 999999" << -1 << "Passi = '999999'";
+    QTest::newRow("count NULL") << "Passi = NULL" << -1 << "Passi is empty";
+    QTest::newRow("count blob") << "Passi = x'0102'" << -1 << "Passi holds binary data";
+    QTest::newRow("count fraction") << "Passi = 2.5" << -1 << "Passi = '2.5'";
+    QTest::newRow("setpoint infinite") << "Setpoint_1 = 1e309" << -1 << "Setpoint_1 = 'Inf'";
+    QTest::newRow("setpoint text") << "Setpoint_2 = 'abc'" << -1 << "Setpoint_2 = 'abc'";
+    QTest::newRow("activity 300 never wraps") << "Activity_3 = 300" << -1 << "Activity_3 = '300'";
+    QTest::newRow("activity -1 never wraps") << "Activity_3 = -1" << -1 << "Activity_3 = '-1'";
+    QTest::newRow("activity 51") << "Activity_1 = 51" << -1 << "Activity_1 = '51'";
+    QTest::newRow("activity malformed") << "Activity_3 = '1,5'" << -1 << "Activity_3 = '1,5'";
+    QTest::newRow("activity empty") << "Activity_2 = NULL" << -1 << "Activity_2 is empty";
+    QTest::newRow("activity 50 and 0") << "Activity_1 = 50, Activity_2 = 0" << 5 << "";
+    QTest::newRow("step beyond the count ignored") << "Passi = 2, Activity_3 = 'x'" << 2 << "";
 }
 
 void TestStore::recipe_malformed_rows() {
     QFETCH(QString, update);
-    QFETCH(int, count);
     QFETCH(int, steps_loaded);
+    QFETCH(QString, logged);
     create_tables();
     fill_sample(*ws_, 3, 1, 5);
     QVERIFY(save_recipe(*db_, *ws_, 1));
     QVERIFY(sql_exec(file(), "UPDATE Recipes SET " + update + ";"));
+    const QStringList row = sql_rows(file(), "SELECT * FROM Recipes");
     Workspace loaded;
     loaded.filename = file();
     loaded.List_Formula.set_captions({""});
     loaded.recipes.recipe_step_count[0] = 9;
     loaded.recipes.recipe_step_activity[0].fill(42);
-    load_recipe(*db_, loaded, 1);
+    const bool whole = load_recipe(*db_, loaded, 1);
     QCOMPARE(loaded.recipes.recipe_names[0], QStringLiteral("R1"));
-    QCOMPARE(int(loaded.recipes.recipe_step_count[0]), count);
-    for (int k = 0; k < kMaxSteps; ++k)
-        QCOMPARE(int(loaded.recipes.recipe_step_activity[0][k]),
-                 k < steps_loaded ? int(ws_->recipes.recipe_step_activity[0][k]) : 42);
-    QVERIFY(log_lines().isEmpty());
+    QCOMPARE(whole, steps_loaded >= 0);
+    QCOMPARE(loaded.recipes.recipe_not_loaded[0], steps_loaded < 0);
+    if (steps_loaded < 0) {
+        // Nothing of the row is taken: no step, no half-read values.
+        QCOMPARE(int(loaded.recipes.recipe_step_count[0]), 0);
+        QCOMPARE(loaded.recipes.recipe_step_activity[0], (std::array<uint8_t, kMaxSteps>{}));
+        QCOMPARE(loaded.List_Formula.caption(0), text(T_RicettaNonCaricata).arg("R1"));
+        QCOMPARE(log_lines(), QStringList{"Database: Recipe 1 not loaded - " + logged});
+    } else {
+        QCOMPARE(int(loaded.recipes.recipe_step_count[0]), steps_loaded);
+        for (int k = 0; k < steps_loaded; ++k)
+            QCOMPARE(int(loaded.recipes.recipe_step_activity[0][k]),
+                     sql_value(file(), QStringLiteral("SELECT Activity_%1 FROM Recipes").arg(k + 1)).toInt());
+        QCOMPARE(loaded.List_Formula.caption(0), QStringLiteral("R1"));
+        QVERIFY(log_lines().isEmpty());
+    }
+    // Comparing a recipe that is not loaded marks nothing.
+    compare_recipe(*db_, loaded, 1);
+    QCOMPARE(int(loaded.recipe_marks[0].setpoint[0]), 0);
+    QCOMPARE(sql_rows(file(), "SELECT * FROM Recipes"), row);
 }
 
 void TestStore::compare_recipe_marks() {
@@ -755,23 +785,49 @@ void TestStore::setpoint_without_decimal_form() {
     QCOMPARE(log_lines(), (QStringList{"Database: Error Modify Recipes", "Database: Error Modify Recipes"}));
 }
 
+void TestStore::file_that_is_not_a_database_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("text") << "text";
+    QTest::newRow("random bytes") << "random";
+    QTest::newRow("truncated data set") << "truncated";
+    QTest::newRow("header only") << "header";
+}
+
 void TestStore::file_that_is_not_a_database() {
+    QFETCH(QString, kind);
+    QByteArray bytes;
+    if (kind == "text") {
+        bytes = QByteArray("this is not a data-set file\n").repeated(200);
+    } else if (kind == "random") {
+        bytes.resize(8192);
+        QRandomGenerator generator(7);
+        generator.fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+    } else {
+        create_tables();
+        fill_sample(*ws_, 50, 200, 20);
+        for (int i = 1; i <= 200; ++i) QVERIFY(save_recipe(*db_, *ws_, i));
+        db_->close_reading_connection();
+        QFile whole(file());
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        bytes = whole.readAll();
+        QVERIFY(bytes.size() > 16384);
+        bytes = kind == "truncated" ? bytes.left(bytes.size() / 2) : bytes.left(100);
+    }
     QFile garbage(file());
-    QVERIFY(garbage.open(QIODevice::WriteOnly));
-    const QByteArray bytes = QByteArray("this is not a data-set file\n").repeated(200);
+    QVERIFY(garbage.open(QIODevice::WriteOnly | QIODevice::Truncate));
     garbage.write(bytes);
     garbage.close();
-    ws_->SG1.set_row_count(3);
-    ws_->SG1.set_row(1, sample_activity(1));
-    open_data_set_at_first_show(*db_, *ws_);
-    const QStringList log = log_lines();
-    QVERIFY(log.contains("Database: Error adding column to Activity"));
-    QVERIFY(log.contains("Database: Error Creating Activity"));
-    QVERIFY(log.contains("Database: Error Reading Activity"));
-    QVERIFY(log.contains("Database: Error Reading Parameters"));
-    QVERIFY(log.contains("Database: Count Error - file is not a database"));
-    QCOMPARE(ws_->recipe_count(), 0);
-    QVERIFY(!save_activity(*db_, *ws_, 1));
+    clear_log();
+    front_.messages.clear();
+    Workspace fresh;
+    identify(fresh, "07", 20);
+    fresh.filename = file();
+    open_data_set_at_first_show(*db_, fresh);
+    // Said once, to the user and in the log; nothing else tried on it, nothing created in it.
+    QCOMPARE(log_lines(), QStringList{"Database: Not a data-set file - " + file()});
+    QCOMPARE(front_.messages, QStringList{text(T_NonFileDati).arg(QDir::toNativeSeparators(file()))});
+    QCOMPARE(fresh.recipe_count(), 0);
+    QCOMPARE(fresh.SG1.row_count(), 1);
     QFile check(file());
     QVERIFY(check.open(QIODevice::ReadOnly));
     QCOMPARE(check.readAll(), bytes);

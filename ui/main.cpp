@@ -3,6 +3,7 @@
 #include "main_window.h"
 #include "workspace.h"
 
+#include <QApplication>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
@@ -35,21 +36,32 @@ int main(int argc, char* argv[]) {
     app.setFont(mixora::window_font(13, true));
 
     mixora::Workspace ws;
-    mixora::TForm1 form(ws);
+    mixora::TForm1* window = nullptr;
+    bool close_requested = false;
 
 #ifdef Q_OS_UNIX
-    // A logout or Ctrl-C is a close request: the settings are written and the end is logged.
+    // A logout or Ctrl-C is a close request: the settings are written and the end is logged. In
+    // place before the window is made, since making it may already show a box.
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signal_pipe) == 0) {
-        auto* notifier = new QSocketNotifier(signal_pipe[0], QSocketNotifier::Read, &form);
-        QObject::connect(notifier, &QSocketNotifier::activated, &form, [&form] {
+        auto* notifier = new QSocketNotifier(signal_pipe[0], QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, &app, [&window, &close_requested] {
             char byte;
             [[maybe_unused]] const auto got = ::read(signal_pipe[0], &byte, 1);
-            form.close();
+            close_requested = true;
+            if (QWidget* box = QApplication::activeModalWidget()) box->close();
+            if (window) window->close();
         });
         std::signal(SIGTERM, on_signal);
         std::signal(SIGINT, on_signal);
     }
 #endif
+
+    mixora::TForm1 form(ws);
+    window = &form;
+    if (close_requested) {
+        form.close();
+        return 0;
+    }
 
     form.show();
     return app.exec();

@@ -328,6 +328,7 @@ void TForm1::connect_commands() {
     connect(SG2, &StringGridView::cell_double_clicked, this,
             [this] { open_recipe_editor(ws.current_recipe); }); // SG2DblClick
     connect(parameter_pages, &ParameterPageView::value_committed, this, &TForm1::value_committed);
+    connect(parameter_pages, &ParameterPageView::text_refused, this, [this](const QString& why) { message(why); });
 
     link->set_refill_input_lists([this] { refill_input_lists(); });
     connect(link.get(), &InstrumentLink::ports_changed, this, [this] { set_port_menu(link->ports()); });

@@ -162,6 +162,7 @@ private:
     QPointer<TFActivity> FActivity;
     QPointer<TFRecipe> FRecipe;
     bool first_show_done_ = false;
+    bool settings_file_refused_ = false; // Mixora.dat was no regular file: left alone at close
     bool closing_ = false;
     bool log_failure_shown_ = false;
 };

@@ -56,7 +56,11 @@ void TForm1::creation_steps() {
 }
 
 void TForm1::loadfile() {
-    if (!read_settings(fdati)) {
+    QString refused;
+    if (!read_settings(fdati, &refused)) {
+        // Reported once; the odd file is left as it is, also at close.
+        settings_file_refused_ = !refused.isEmpty();
+        if (settings_file_refused_) Log(QStringLiteral("Impostazioni: %1 non letto - %2").arg(QLatin1String(kSettingsFile), refused));
         const QScreen* screen = QGuiApplication::primaryScreen();
         fdati = default_settings(screen ? screen->size() : QSize(1024, 768));
     }
@@ -67,6 +71,7 @@ void TForm1::loadfile() {
 void TForm1::savefile() {
     fdati.porta = link->port_setting(); // the last port set up, not changed by "NO"
     fdati.filename = ws.filename;       // the file commands keep it current
+    if (settings_file_refused_) return;
     const QRect frame = frameGeometry();
     fdati.top = QString::number(frame.top());
     fdati.left = QString::number(frame.left());

@@ -2,6 +2,7 @@
 
 #include "flow_layout.h"
 #include "input_rules.h"
+#include "instrument_text.h"
 #include "mark_colours.h"
 #include "parameters.h"
 
@@ -36,7 +37,7 @@ QWidget* ParameterPageView::make_control(int n, QWidget* parent) {
             emit value_committed(n);
         });
         connect(combo, &QComboBox::editTextChanged, this, [this, n](const QString& text) {
-            if (updating_) return;
+            if (updating_ || !accepts(n, text)) return;
             controls_->set_text(n, text);
             emit value_committed(n);
         });
@@ -45,7 +46,9 @@ QWidget* ParameterPageView::make_control(int n, QWidget* parent) {
         auto* edit = new QLineEdit(parent);
         if (def.max_length > 0) edit->setMaxLength(def.max_length);
         if (def.kind != ValueKind::Text) edit->setAlignment(Qt::AlignCenter);
-        connect(edit, &QLineEdit::textEdited, this, [this, n](const QString& text) { controls_->set_text(n, text); });
+        connect(edit, &QLineEdit::textEdited, this, [this, n](const QString& text) {
+            if (accepts(n, text)) controls_->set_text(n, text);
+        });
         edit->installEventFilter(this);
         w = edit;
     }
@@ -56,6 +59,15 @@ QWidget* ParameterPageView::make_control(int n, QWidget* parent) {
     widgets_.insert(n, w);
     show_control(n);
     return w;
+}
+
+bool ParameterPageView::accepts(int n, const QString& text) {
+    QString why;
+    if (fits_instrument_text(text, &why)) return true;
+    // The control goes back to the value it held, and the user is told why.
+    show_control(n);
+    emit text_refused(why);
+    return false;
 }
 
 bool ParameterPageView::eventFilter(QObject* watched, QEvent* event) {

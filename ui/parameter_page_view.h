@@ -27,6 +27,8 @@ signals:
     // A control was left (edit boxes) or its choice or text changed (lists): the value handler
     // of parameter n runs.
     void value_committed(int n);
+    // Typed text held a character the instrument cannot keep: the control kept its value.
+    void text_refused(const QString& why);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -34,6 +36,7 @@ protected:
 private:
     QWidget* make_control(int n, QWidget* parent);
     void show_control(int n);
+    bool accepts(int n, const QString& text);
 
     ParameterControls* controls_;
     QHash<int, QWidget*> widgets_;

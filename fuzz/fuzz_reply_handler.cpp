@@ -1,0 +1,89 @@
+// The reply handler and the decoders installed on it, fed arbitrary bytes for every pending
+// request and every instrument generation. Two handlers run on each input: the program's own
+// (InstrumentLink installs its decoders on its ModbusLink, as a transfer adds its own), and a bare
+// ReplyHandler whose decoders check what the handler promises them: a read reply's data are
+// exactly the byte count the generation gives.
+//
+// Input: byte 0 the generation, byte 1 the function, byte 2 the register (an index into the
+// registers the program uses, or with bytes 3-4 any register), byte 5 how the rest arrives in
+// bursts; the rest are the received bytes.
+#include "fuzz_support.h"
+#include "identification.h"
+#include "instrument_link.h"
+#include "modbus_frame.h"
+#include "reply_handler.h"
+#include "workspace.h"
+
+#include <array>
+
+using namespace mixora;
+
+namespace {
+
+constexpr std::array<uint16_t, 16> kRegisters = {100, 150, 200, 201, 209, 250, 251, 500,
+                                                 502, 600, 1101, 1400, 9500, 9505, 9600, 0};
+struct Variant {
+    const char* variant;
+    int release;
+};
+constexpr std::array<Variant, 8> kVariants = {{{"", 0}, {"07", 10}, {"07", 20}, {"07", 30},
+                                               {"15", 10}, {"12", 10}, {"16", 10}, {"17", 40}}};
+constexpr std::array<uint16_t, 4> kFunctions = {kReadHolding, 6, kWriteMultiple, 0};
+
+// Feeds `bytes` in bursts and lets `handle` run after each, as the gathering does.
+template <typename Handle> void feed(LinkState& state, const QByteArray& bytes, uint8_t bursts, Handle handle) {
+    state.rx.clear();
+    int at = 0;
+    const int step = qMax(1, int(bytes.size()) / (1 + bursts % 4));
+    while (at < bytes.size()) {
+        state.rx.append(bytes.mid(at, step));
+        at += step;
+        handle();
+    }
+    handle();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::program_dir();
+    if (size < 6) return 0;
+    static Workspace ws;
+    static fuzz::QuietFront front;
+    static InstrumentLink link(ws, front);
+
+    const Variant& v = kVariants[data[0] % kVariants.size()];
+    const uint16_t function = kFunctions[data[1] % kFunctions.size()];
+    uint16_t reg = kRegisters[data[2] % kRegisters.size()];
+    if (reg == 0) reg = uint16_t(data[3] << 8 | data[4]);
+    const QByteArray bytes(reinterpret_cast<const char*>(data + 6), qsizetype(size - 6));
+    const QByteArray frame = read_frame(reg, 1);
+
+    ws.ident.variant = QString::fromLatin1(v.variant);
+    ws.ident.release = v.release;
+
+    // The program's handler with its own decoders.
+    LinkState& state = link.modbus().state();
+    const uint64_t seq = state.publish(frame, function, reg);
+    feed(state, bytes, data[5], [&] { link.modbus().on_gather_timer(); });
+    state.finish(seq);
+
+    // A bare handler whose decoders check the data they are handed.
+    Identification ident;
+    ident.variant = QString::fromLatin1(v.variant);
+    ident.release = v.release;
+    LinkState bare;
+    ReplyHandler handler(bare, ident);
+    for (uint16_t r : kRegisters) {
+        const uint16_t at = r == 0 ? reg : r;
+        handler.set_decoder(at, [at, &ident, &bare](const QByteArray& d) {
+            const std::optional<int> expected = expected_byte_count(at, ident);
+            if (expected && *expected >= 0 && d.size() != *expected) __builtin_trap();
+            if (bare.rx.size() > 0 && d.size() > bare.rx.size()) __builtin_trap();
+            return d.size() % 2 == 0;
+        });
+    }
+    bare.publish(frame, function, reg);
+    feed(bare, bytes, data[5], [&] { handler.handle(); });
+    return 0;
+}

@@ -116,7 +116,8 @@ bool InstrumentLink::impostacom() {
     if (!usable || !modbus_.open_port(location_for(caption))) {
         const QString what = caption + u' ' + text(T_NonDisponibile);
         Log(QStringLiteral("Porta: ") + what + (usable ? QStringLiteral(" (") + modbus_.port_error() + u')' : QString()));
-        front_.message(what);
+        // A port held by another program: say by whom, so the user knows what to close.
+        front_.message(usable && modbus_.port_in_use() ? what + u'\n' + modbus_.port_error() : what);
         return false;
     }
     update_buttons();

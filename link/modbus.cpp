@@ -60,6 +60,7 @@ bool ModbusLink::open_port(const QString& location) {
     // taken for this program alone before anything touches the line.
     PortHolder holder;
     PortLock* lock = PortLock::take(location, port_, &holder);
+    port_in_use_ = !lock;
     if (!lock) {
         port_error_ = holder.pid > 0 ? text(T_PortaInUsoDa).arg(location, holder.program).arg(holder.pid)
                                      : text(T_PortaInUso).arg(location);

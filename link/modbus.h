@@ -61,6 +61,8 @@ public:
     void close_port();
     bool port_open() const { return port_->isOpen(); }
     QString port_error() const { return port_error_; }
+    // The last opening failed because another program holds the port.
+    bool port_in_use() const { return port_in_use_; }
 
     // The values a function-16 request sends, two bytes a register, high byte first.
     QByteArray& tx_data() { return state_.tx_data; }
@@ -108,6 +110,7 @@ private:
     QTimer TRx;
     TThgestioneseriale* thread_ = nullptr;
     QString port_error_;
+    bool port_in_use_ = false;
     bool in_transaction_ = false;
     QEventLoop* wait_loop_ = nullptr;
     uint64_t wait_seq_ = 0;

@@ -699,6 +699,8 @@ void TestLink::port_taken_by_another() {
                                .arg(QCoreApplication::applicationPid());
     QCOMPARE(second->modbus().port_error(), in_use);
     QVERIFY(log_text().contains(in_use));
+    // ... and the user reads it too.
+    QCOMPARE(front2.messages, QStringList{link_path_ + u' ' + text(T_NonDisponibile) + u'\n' + in_use});
     // The first keeps its instrument: the second never touched the line.
     QVERIFY(link_->probe());
     QCOMPARE(ws_->ident.code, QStringLiteral("0720"));

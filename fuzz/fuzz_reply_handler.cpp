@@ -9,7 +9,9 @@
 // bursts; the rest are the received bytes.
 #include "fuzz_support.h"
 #include "identification.h"
+#include "database.h"
 #include "instrument_link.h"
+#include "transfers.h"
 #include "modbus_frame.h"
 #include "reply_handler.h"
 #include "workspace.h"
@@ -51,6 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Workspace ws;
     static fuzz::QuietFront front;
     static InstrumentLink link(ws, front);
+    static Database db(&front);
+    static Transfers transfers(db, ws, link, front); // installs the transfer decoders
 
     const Variant& v = kVariants[data[0] % kVariants.size()];
     const uint16_t function = kFunctions[data[1] % kFunctions.size()];
@@ -61,11 +65,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     ws.ident.variant = QString::fromLatin1(v.variant);
     ws.ident.release = v.release;
+    ws.ident.decimals = data[3] % 7;
+    // The item the decoders fill, and whether a page read is running, from the input too.
+    transfers.reading_all = data[4] & 1;
+    transfers.requested_activity = transfers.requested_recipe = data[4] >> 1;
+    transfers.requested_step = data[3] % 22;
+    transfers.header_step_count = data[4] % 21;
+    transfers.transfer_field = 26 + data[3] % 15;
 
     // The program's handler with its own decoders.
     LinkState& state = link.modbus().state();
     const uint64_t seq = state.publish(frame, function, reg);
+    state.waiting_seq = seq; // a caller waits: its decoder applies the data
     feed(state, bytes, data[5], [&] { link.modbus().on_gather_timer(); });
+    state.waiting_seq = 0;
     state.finish(seq);
 
     // A bare handler whose decoders check the data they are handed.
@@ -77,13 +90,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint16_t r : kRegisters) {
         const uint16_t at = r == 0 ? reg : r;
         handler.set_decoder(at, [at, &ident, &bare](const QByteArray& d) {
-            const std::optional<int> expected = expected_byte_count(at, ident);
+            const std::optional<int> expected = expected_byte_count(at, ident.generation());
             if (expected && *expected >= 0 && d.size() != *expected) __builtin_trap();
             if (bare.rx.size() > 0 && d.size() > bare.rx.size()) __builtin_trap();
             return d.size() % 2 == 0;
         });
     }
-    bare.publish(frame, function, reg);
+    bare.waiting_seq = bare.publish(frame, function, reg);
     feed(bare, bytes, data[5], [&] { handler.handle(); });
     return 0;
 }

@@ -112,6 +112,8 @@ enum TextId : int {
     T_Passo = 66038,
     T_TrasferimentoInterrotto = 66039,
     T_FermaTrasferimento = 66040,
+    T_SalvareModificheUscita = 66041,
+    T_ChiusoSenzaSalvare = 66042,
     T_ChiudereEditor = 66200,
     T_SalvareModifiche = 66202,
     T_ValoreFuoriLimiti = 66203,

@@ -12,6 +12,7 @@
 #include "texts.h"
 #include "workspace.h"
 
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -284,6 +285,23 @@ void SAVEAS1Click(Database& db, Workspace& ws, Front& front) {
     set_all_modified(ws);
 }
 
+bool has_unsaved_changes(Workspace& ws) {
+    // A mark says the shown value differs from the file, whoever put it there: its kind is to be
+    // saved even when no edit raised its flag (values read from the instrument).
+    for (int n = 1; n <= ws.activity_count(); ++n)
+        for (int f = 1; f <= kActivityFields; ++f)
+            if (ws.activity_mark(n, f) != 0) ws.activities_modified = true;
+    for (int i = 1; i <= ws.recipe_count() && !ws.recipes_modified; ++i) {
+        const RecipeMarks& m = ws.recipe_marks[i - 1];
+        if (m.name != 0 || std::any_of(m.activity.begin(), m.activity.end(), [](uint8_t v) { return v != 0; }) ||
+            std::any_of(m.setpoint.begin(), m.setpoint.end(), [](uint8_t v) { return v != 0; }))
+            ws.recipes_modified = true;
+    }
+    for (int p = 1; p <= kParameterCount; ++p)
+        if (ws.parameters.control(p).mark != 0) ws.parameters_modified = true;
+    return ws.activities_modified || ws.recipes_modified || ws.parameters_modified;
+}
+
 void bt_dbsaveClick(Database& db, Workspace& ws, Front& front) {
     if (!folder_exists(ws.filename)) {
         front.message(text(T_DatabaseNonCaricato));
@@ -309,7 +327,16 @@ void bt_dbsaveClick(Database& db, Workspace& ws, Front& front) {
         ws.set_db_buttons_enabled(true);
         return;
     }
+    save_data_set(db, ws, front);
+}
 
+bool save_data_set(Database& db, Workspace& ws, Front& front) {
+    if (!folder_exists(ws.filename)) {
+        front.message(text(T_DatabaseNonCaricato));
+        return false;
+    }
+    ws.set_db_buttons_enabled(false);
+    const int last_activity = ws.activity_count();
     const bool save_activities = ws.activities_modified;
     const bool save_recipes = ws.recipes_modified;
     const bool save_parameters_row = ws.parameters_modified;
@@ -360,7 +387,7 @@ void bt_dbsaveClick(Database& db, Workspace& ws, Front& front) {
                      QStringLiteral(": ") + engine_message);
         front.message(save_failure_message(failure, engine_message));
         ws.set_db_buttons_enabled(true);
-        return;
+        return false;
     }
 
     if (save_activities) {
@@ -385,7 +412,11 @@ void bt_dbsaveClick(Database& db, Workspace& ws, Front& front) {
     ws.recipes_modified = save_recipes && !recipes_ok;
     ws.parameters_modified = save_parameters_row && !parameters_ok;
     ws.set_db_buttons_enabled(true);
-    if (ws.activities_modified || ws.recipes_modified || ws.parameters_modified) front.message(text(T_RigheNonSalvate));
+    if (ws.activities_modified || ws.recipes_modified || ws.parameters_modified) {
+        front.message(text(T_RigheNonSalvate));
+        return false;
+    }
+    return true;
 }
 
 void bt_dbreadClick(Database& db, Workspace& ws, Front& front, int page) {

@@ -25,6 +25,11 @@ void SAVEAS1Click(Database& db, Workspace& ws, Front& front);
 
 // "Salva DB": asks, then saves what changed in one transaction, each row on its own.
 void bt_dbsaveClick(Database& db, Workspace& ws, Front& front);
+// What "Salva DB" does once answered: true when everything reached the file.
+bool save_data_set(Database& db, Workspace& ws, Front& front);
+// Whether the working copy holds anything the file does not: a modified flag, or a change mark
+// (whose kind then counts as modified, so that saving writes it).
+bool has_unsaved_changes(Workspace& ws);
 // "Leggi DB": reloads the active page's data from the file.
 void bt_dbreadClick(Database& db, Workspace& ws, Front& front, int page);
 // Popup "Carica da DB" and "Salva su DB": the selected activity (page "ATTIVITA") or recipe.

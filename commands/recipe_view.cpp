@@ -8,7 +8,8 @@ namespace mixora {
 
 void show_recipe(Database& db, Workspace& ws, int n) {
     const bool valid = n >= 1 && n <= kMaxRecipes;
-    if (valid) compare_recipe(db, ws, n);
+    // Only a recipe of the list has anything to compare: a number past its end is no change.
+    if (valid && n <= ws.List_Formula.count()) compare_recipe(db, ws, n);
     const int steps = valid ? qMin<int>(ws.recipes.recipe_step_count[n - 1], kMaxSteps) : 0;
     ws.SG2.set_row_count(1);
     ws.SG2.set_row_count(steps + 1);

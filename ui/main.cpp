@@ -49,7 +49,7 @@ int main(int argc, char* argv[]) {
             [[maybe_unused]] const auto got = ::read(signal_pipe[0], &byte, 1);
             close_requested = true;
             if (QWidget* box = QApplication::activeModalWidget()) box->close();
-            if (window) window->close();
+            if (window) window->close_by_signal();
         });
         std::signal(SIGTERM, on_signal);
         std::signal(SIGINT, on_signal);
@@ -59,7 +59,7 @@ int main(int argc, char* argv[]) {
     mixora::TForm1 form(ws);
     window = &form;
     if (close_requested) {
-        form.close();
+        form.close_by_signal();
         return 0;
     }
 

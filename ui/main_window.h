@@ -95,6 +95,8 @@ public:
     static constexpr int kMinHeight = 490;
 
     // Start-up and shutdown
+    // A close that cannot ask (logout, SIGTERM): it closes as always and logs what was unsaved.
+    void close_by_signal();
     void loadfile();
     void savefile();
     bool first_show_done() const { return first_show_done_; }
@@ -144,6 +146,9 @@ private:
     void apply_layout();
     void apply_language_file(const QString& name);
     void report_log_failure(const QString& what);
+    // Save / Discard / Cancel before a close that would lose changes; the QMessageBox button.
+    int ask_save_before_close();
+    QString unsaved_kinds() const;
 
     // Steps that belong to the instrument link and the data-set file.
     void cercacom();
@@ -164,6 +169,7 @@ private:
     bool first_show_done_ = false;
     bool settings_file_refused_ = false; // Mixora.dat was no regular file: left alone at close
     bool closing_ = false;
+    bool closing_by_signal_ = false;
     bool log_failure_shown_ = false;
 };
 

@@ -131,7 +131,32 @@ void TForm1::first_show_remaining_steps() {
     open_data_set_at_first_show(*db, ws);
 }
 
+void TForm1::close_by_signal() {
+    closing_by_signal_ = true;
+    close();
+}
+
 void TForm1::closeEvent(QCloseEvent* event) {
+    if (!closing_ && has_unsaved_changes(ws)) {
+        if (closing_by_signal_ || ws.transfer_running()) {
+            // Nobody to ask (or a transfer to end at once): the close goes on, and the log keeps
+            // what it left unsaved.
+            Log(text(T_ChiusoSenzaSalvare).arg(unsaved_kinds()));
+        } else {
+            switch (ask_save_before_close()) {
+            case QMessageBox::Cancel:
+                event->ignore();
+                return;
+            case QMessageBox::Save:
+                if (!save_data_set(*db, ws, *this)) {
+                    event->ignore(); // the save said what went wrong; nothing is lost
+                    return;
+                }
+                break;
+            default: break;
+            }
+        }
+    }
     if (!closing_) {
         closing_ = true;
         stop_link();
@@ -141,6 +166,23 @@ void TForm1::closeEvent(QCloseEvent* event) {
         SG2->save_column_widths();
     }
     event->accept();
+}
+
+QString TForm1::unsaved_kinds() const {
+    QStringList kinds;
+    if (ws.activities_modified) kinds << text(T_activities);
+    if (ws.recipes_modified) kinds << text(T_recipes);
+    if (ws.parameters_modified) kinds << text(T_Parameters);
+    return kinds.join(QStringLiteral(", "));
+}
+
+int TForm1::ask_save_before_close() {
+    QMessageBox box(QMessageBox::Warning, windowTitle(), text(T_SalvareModificheUscita).arg(unsaved_kinds()),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    box.setObjectName(QStringLiteral("close_question"));
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec();
 }
 
 void TForm1::start_updater() {

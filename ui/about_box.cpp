@@ -83,7 +83,7 @@ TFAbout::TFAbout(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixe
     close_button->setObjectName(QStringLiteral("BitBtn1"));
     set_caption(close_button, QStringLiteral("FAbout.BitBtn1"));
     close_button->setGeometry(268, 140, 81, 45);
-    close_button->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    // Text only: with a glyph beside it, "Close" in longer languages would not fit 81 pixels.
     connect(close_button, &QPushButton::clicked, this, &QDialog::close); // BitBtn1Click
 }
 

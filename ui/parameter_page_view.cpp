@@ -121,7 +121,7 @@ QWidget* ParameterPageView::build_parameters_page(QWidget* parent) {
         panel->setFixedSize(160, 60);
         panel->setFrameShape(QFrame::StyledPanel);
         auto* layout = new QVBoxLayout(panel);
-        layout->setContentsMargins(4, 4, 4, 6);
+        layout->setContentsMargins(2, 4, 2, 6); // the caption may use nearly the whole cell
         layout->setSpacing(3);
         auto* caption = new QLabel(panel);
         caption->setObjectName(QStringLiteral("lb_Panel%1").arg(cell_number));

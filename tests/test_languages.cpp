@@ -157,7 +157,7 @@ void TestLanguages::unreadable_files() {
     QVERIFY(!apply_language("Bad"));
     QVERIFY(clock.elapsed() < 2000);
     QCOMPARE(text(T_recipes), QString("recipes"));
-    QVERIFY2(log().contains("Bad.lng: "), log().constData());
+    QVERIFY2(log().contains("Lingua: ") && log().contains("Bad.lng"), log().constData());
 }
 
 void TestLanguages::problems_logged_with_file_and_line() {

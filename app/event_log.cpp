@@ -1,6 +1,7 @@
 #include "event_log.h"
 
 #include "paths.h"
+#include "texts.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -65,7 +66,7 @@ bool write_line(const QString& text, QString& failure) {
     const bool start_line = text == QLatin1String(kStartLine);
     if (start_line && QFile::exists(path) && QFileInfo(path).size() > kLogRotateBytes) {
         if (!rotate(path, program_file(QStringLiteral("logfile.bak"))))
-            failure = QStringLiteral("Event log: cannot copy %1 to logfile.bak; the log is kept and not rotated")
+            failure = mixora::text(T_LogNonRuotato)
                           .arg(path);
     }
     const QDateTime now = QDateTime::currentDateTime();
@@ -77,12 +78,12 @@ bool write_line(const QString& text, QString& failure) {
                          QStringLiteral(" - ") + text + QStringLiteral("\r\n");
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        failure = QStringLiteral("Event log: cannot open %1: %2").arg(path, file.errorString());
+        failure = mixora::text(T_LogNonAperto).arg(path, file.errorString());
         return false;
     }
     const QByteArray bytes = to_local_text(line);
     if (file.write(bytes) != bytes.size() || !file.flush()) {
-        failure = QStringLiteral("Event log: cannot write %1: %2").arg(path, file.errorString());
+        failure = mixora::text(T_LogNonScritto).arg(path, file.errorString());
         return false;
     }
     return true;

@@ -106,11 +106,11 @@ QString general_text(double value) {
 } // namespace
 
 QString float_error(const QString& text) {
-    return QStringLiteral("'%1' is not a valid floating point value").arg(text);
+    return mixora::text(T_NumeroDecimaleNonValido).arg(text);
 }
 
 QString integer_error(const QString& text) {
-    return QStringLiteral("''%1'' is not a valid integer value").arg(text);
+    return mixora::text(T_NumeroInteroNonValido).arg(text);
 }
 
 bool is_plain_decimal(const QString& text) {

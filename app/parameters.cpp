@@ -92,6 +92,18 @@ void ParameterControls::set_items(int n, const QStringList& items) {
     emit control_changed(n);
 }
 
+void ParameterControls::replace_items(int n, const QStringList& items) {
+    ParamControl& c = controls_[index(n)];
+    if (c.items == items) return;
+    c.items = items;
+    if (c.item_index >= items.size()) {
+        c.item_index = -1; // the entry is gone: the text stays, as a typed one
+    } else if (c.item_index >= 0) {
+        c.text = items[c.item_index];
+    }
+    emit control_changed(n);
+}
+
 void ParameterControls::set_item_index(int n, int i) {
     ParamControl& c = controls_[index(n)];
     if (i < -1 || i >= c.items.size()) i = -1;

@@ -54,6 +54,9 @@ public:
     // An edit's text, or a list's typed text (selecting the matching item, if any).
     void set_text(int n, const QString& text);
     void set_items(int n, const QStringList& items); // clears the selection
+    // New texts for the same entries (another language, another instrument): the selection stays
+    // on its position, a typed text or a value without entry stays as it was.
+    void replace_items(int n, const QStringList& items);
     void set_item_index(int n, int i);               // -1 clears; the text follows the item
     void set_unlisted_value(int n, int value);        // no selection, `value` kept for sending
     void set_mark(int n, int mark);

@@ -28,9 +28,6 @@ public:
     int item_index() const { return item_index_; }
     void set_item_index(int i);
 
-    QString header() const { return QStringLiteral("Formula"); }
-    QString footer() const { return QStringLiteral("Nuova"); }
-
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 

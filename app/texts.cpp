@@ -1,5 +1,9 @@
 #include "texts.h"
 
+#include <QCoreApplication>
+#include <QHash>
+#include <algorithm>
+
 namespace mixora {
 namespace {
 
@@ -130,12 +134,16 @@ const QHash<int, QString>& design_table() {
         {66408, QStringLiteral("La porta %1 è già in uso da %2 (processo %3).")},
         {66409, QStringLiteral("Il carattere %1 non può essere usato in questo testo.")},
         {66410, QStringLiteral("Alcune righe non sono state salvate (vedere logfile.txt); restano da salvare.")},
+        {66600, QStringLiteral("Impossibile salvare le impostazioni in %1: %2")},
+        {66601, QStringLiteral("Registro eventi: impossibile copiare %1 in logfile.bak; il registro resta com'è, senza rotazione")},
+        {66602, QStringLiteral("Registro eventi: impossibile aprire %1: %2")},
+        {66603, QStringLiteral("Registro eventi: impossibile scrivere %1: %2")},
+        {66604, QStringLiteral("Errore imprevisto")},
+        {66605, QStringLiteral("'%1' is not a valid floating point value")},
+        {66606, QStringLiteral("''%1'' is not a valid integer value")},
+        {66607, QStringLiteral("INFO")},
+        {66608, QStringLiteral("Database (*.db)")},
     };
-    return table;
-}
-
-QHash<int, QString>& translated() {
-    static QHash<int, QString> table;
     return table;
 }
 
@@ -143,11 +151,19 @@ QHash<int, QString>& translated() {
 
 QString design_text(int id) { return design_table().value(id); }
 
-QString text(int id) {
-    const auto it = translated().constFind(id);
-    return it != translated().constEnd() ? *it : design_text(id);
+QString text(int id) { return translated(QString::number(id), design_text(id)); }
+
+QList<int> text_ids() {
+    QList<int> ids = design_table().keys();
+    std::sort(ids.begin(), ids.end());
+    return ids;
 }
 
-void set_translated_texts(const QHash<int, QString>& texts) { translated() = texts; }
+QString translated(const QString& key, const QString& design) {
+    if (!QCoreApplication::instance()) return design;
+    const QByteArray source = design.toUtf8();
+    const QByteArray disambiguation = key.toUtf8();
+    return QCoreApplication::translate(kTextContext, source.constData(), disambiguation.constData());
+}
 
 } // namespace mixora

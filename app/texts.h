@@ -2,7 +2,7 @@
 // The program's translatable texts, keyed by number. Code refers to the key; the Italian text
 // lives only in texts.cpp, and a language file may replace any of them.
 
-#include <QHash>
+#include <QList>
 #include <QString>
 
 namespace mixora {
@@ -131,13 +131,30 @@ enum TextId : int {
     T_PortaInUsoDa = 66408,
     T_CarattereNonAmmesso = 66409,
     T_RigheNonSalvate = 66410,
+
+    // Settings file, event log, conversions and the last-chance handler.
+    T_ImpostazioniNonSalvate = 66600,
+    T_LogNonRuotato = 66601,
+    T_LogNonAperto = 66602,
+    T_LogNonScritto = 66603,
+    T_ErroreImprevisto = 66604,
+    T_NumeroDecimaleNonValido = 66605,
+    T_NumeroInteroNonValido = 66606,
+    T_INFO = 66607,
+    T_FiltroDatabase = 66608,
 };
 
 // The text of `id` in the language in force (the design text when none replaces it).
 QString text(int id);
 // The design (Italian) text of `id`; empty for an unknown key.
 QString design_text(int id);
-// Replaces the resource texts by a language's; an empty table restores the design texts.
-void set_translated_texts(const QHash<int, QString>& texts);
+// Every resource number, ascending.
+QList<int> text_ids();
+
+// The translation context every text of the program is looked up in; the key travels as the
+// disambiguation, so a translator answers by key and not by the Italian text.
+inline constexpr const char* kTextContext = "mixora";
+// The text the installed translators give for `key`, or `design` when none has one.
+QString translated(const QString& key, const QString& design);
 
 } // namespace mixora

@@ -1,5 +1,7 @@
 #include "workspace.h"
 
+#include "captions.h"
+
 namespace mixora {
 
 const std::array<const char*, kActivityColumns>& activity_fields() {
@@ -11,12 +13,15 @@ const std::array<const char*, kActivityColumns>& activity_fields() {
 }
 
 QStringList activity_headers() {
-    return {QStringLiteral("Numero"),      QStringLiteral("Descrizione"), QStringLiteral("Attività"),
-            QStringLiteral("Lento"),       QStringLiteral("Volo"),        QStringLiteral("Tolleranza"),
-            QStringLiteral("Tempo"),       QStringLiteral("Timeout"),     QStringLiteral("Out Veloce"),
-            QStringLiteral("Out Lento"),   QStringLiteral("Log. Veloce"), QStringLiteral("Log.Lento"),
-            QStringLiteral("Ingresso"),    QStringLiteral("Spill.on"),    QStringLiteral("Spill.off"),
-            QStringLiteral("Corr.volo"),   QStringLiteral("Riaggancio"),  QStringLiteral("Out Lento 2")};
+    QStringList headers;
+    for (int c = 0; c < kActivityColumns; ++c) headers << caption(QStringLiteral("Form1.SG1.%1").arg(c));
+    return headers;
+}
+
+QStringList step_headers() {
+    QStringList headers;
+    for (int c = 0; c < 3; ++c) headers << caption(QStringLiteral("Form1.SG2.%1").arg(c));
+    return headers;
 }
 
 void RecipeTables::clear_recipe(int number) {
@@ -31,7 +36,7 @@ void RecipeTables::clear_recipe(int number) {
 
 Workspace::Workspace()
     : SG1(kActivityColumns, activity_headers()),
-      SG2(3, {QStringLiteral("Numero"), QStringLiteral("Attività"), QStringLiteral("Setpoint")}),
+      SG2(3, step_headers()),
       title_(base_title()) {
     SG1.set_mark_source([this](int row, int col) { return activity_mark(row, col); });
     SG2.set_mark_source([this](int row, int col) -> int {
@@ -40,7 +45,41 @@ Workspace::Workspace()
         return col == 1 ? m.activity[row - 1] : col == 2 ? m.setpoint[row - 1] : 0;
     });
     lists.build(ident.variant);
+    rebuild_lists();
     apply_generation();
+}
+
+namespace {
+
+QString same_entry(const QString& cell, const QStringList& from, const QStringList& to) {
+    if (cell.isEmpty()) return cell;
+    const int pos = from.indexOf(cell);
+    return pos < 0 || to.value(pos).isEmpty() ? cell : to[pos];
+}
+
+} // namespace
+
+void Workspace::rebuild_lists() {
+    const ValueLists before = lists;
+    lists.rebuild_translated(ident.variant);
+    const QStringList h1 = activity_headers();
+    for (int c = 0; c < kActivityColumns; ++c) SG1.set_cell(0, c, h1[c]);
+    const QStringList h2 = step_headers();
+    for (int c = 0; c < 3; ++c) SG2.set_cell(0, c, h2[c]);
+    for (int r = 1; r < SG1.row_count(); ++r) {
+        SG1.set_cell(r, COL_Activity,
+                     same_entry(SG1.cell(r, COL_Activity), before.activity_type.display, lists.activity_type.display));
+        for (int c : {int(COL_out_h_state), int(COL_out_s_state)})
+            SG1.set_cell(r, c, same_entry(SG1.cell(r, c), before.output_logic.display, lists.output_logic.display));
+    }
+    parameters.replace_items(7, lists.modo_dos.display);
+    parameters.replace_items(8, lists.modo_corr.display);
+    parameters.replace_items(16, lists.modo_timer.display);
+    // Inputs offer nothing until an instrument says which functions it has.
+    for (int input = 1; input <= 6; ++input)
+        if (!parameters.control(19 + input).items.isEmpty())
+            parameters.replace_items(19 + input, lists.input_functions_for(ident, input));
+    emit lists_rebuilt(before);
 }
 
 uint8_t Workspace::activity_mark(int activity, int field) const {

@@ -34,7 +34,9 @@ enum ActivityColumn : int {
 
 // SQL column names in grid order.
 const std::array<const char*, kActivityColumns>& activity_fields();
+// Header texts of SG1 and SG2 in the language in force.
 QStringList activity_headers();
+QStringList step_headers();
 
 // The recipes, indexed by recipe number - 1.
 struct RecipeTables {
@@ -110,6 +112,12 @@ public:
     void set_title(const QString& title);
     static QString base_title();
 
+    // Rebuilds the lists that come from resource texts, for the language in force and the
+    // instrument's variant, and the grid headers. A cell or control that showed entry i of a list
+    // shows entry i of the new list, so nothing the user has not saved is lost or changes meaning;
+    // a text that is no entry of the old list, or whose entry the new list lacks, stays as it is.
+    void rebuild_lists();
+
     // Applies the generation table to SG1's columns, the parameter cells and the "CODICI" page.
     void apply_generation();
     bool codes_page_visible() const { return codes_page_visible_; }
@@ -133,6 +141,7 @@ public:
     void set_instrument_buttons_enabled(bool enabled);
 
 signals:
+    void lists_rebuilt(const ValueLists& before);
     void title_changed(const QString& title);
     void layout_changed();
     void buttons_changed(bool enabled);

@@ -1,4 +1,5 @@
-// The language file reader on any content of a ".lng" file.
+// The language file parser on any content of a ".lng" file: every text it takes is what the
+// translator then answers for its key.
 #include "fuzz_support.h"
 #include "languages.h"
 #include "texts.h"
@@ -6,13 +7,14 @@
 using namespace mixora;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    QTemporaryDir& dir = fuzz::program_dir();
-    const QString path = dir.filePath(QStringLiteral("Fuzz.lng"));
-    if (!fuzz::write_whole(path, data, size)) return 0;
-    const QHash<int, QString> texts = read_language_texts(path);
-    set_translated_texts(texts);
-    for (auto it = texts.constBegin(); it != texts.constEnd(); ++it)
-        if (text(it.key()) != it.value()) __builtin_trap();
-    set_translated_texts({});
+    const LanguageFile f =
+        parse_language_file(QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)));
+    if (!f.usable && !f.texts.isEmpty()) __builtin_trap();
+    const LanguageTranslator translator(f.texts);
+    for (auto it = f.texts.constBegin(); it != f.texts.constEnd(); ++it) {
+        if (it.value().isEmpty() || !f.lines.contains(it.key())) __builtin_trap();
+        const QByteArray key = it.key().toUtf8();
+        if (translator.translate(kTextContext, "", key.constData()) != it.value()) __builtin_trap();
+    }
     return 0;
 }

@@ -151,7 +151,7 @@ bool InstrumentLink::probe() {
 }
 
 bool InstrumentLink::ask_to_connect() {
-    if (!front_.confirm(QStringLiteral("INFO"), text(T_VuoiConnetterti), BoxIcon::Information)) return false;
+    if (!front_.confirm(text(T_INFO), text(T_VuoiConnetterti), BoxIcon::Information)) return false;
     if (busy()) {
         defer_impostacom();
         return false;
@@ -171,7 +171,10 @@ void InstrumentLink::when_idle(std::function<void()> command) {
 bool InstrumentLink::on_identification(const QByteArray& data) {
     Identification& ident = ws_.ident;
     const bool first = !ident.instrument_ready;
+    const QString variant_before = ident.variant;
     ident.apply_identification(register_at(data, 0), register_at(data, 5));
+    // The type list differs by variant: the cells keep their type numbers under the new texts.
+    if (ident.variant != variant_before) ws_.rebuild_lists();
     if (first && refill_input_lists_) refill_input_lists_();
     ws_.apply_generation();
     ws_.set_title(Workspace::base_title() + ident.title_suffix());

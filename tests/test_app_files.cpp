@@ -158,14 +158,8 @@ void TestAppFiles::settings_unwritable() {
 }
 
 void TestAppFiles::language_files() {
-    for (const char* name : {"English.lng", "deutsch.lng", "Francais.lng", "notes.txt"}) write(name, "");
-    write("Prova.lng", "# a comment\n65028=Database not loaded!\r\n65053=you changed \nnot a line\n=x\n");
+    for (const char* name : {"English.lng", "deutsch.lng", "Francais.lng", "notes.txt", "Prova.lng"}) write(name, "");
     QCOMPARE(language_names(dir->path()), (QStringList{"deutsch", "English", "Francais", "Prova"}));
-    const QHash<int, QString> texts = read_language_texts(dir->filePath("Prova.lng"));
-    QCOMPARE(texts.size(), 2);
-    QCOMPARE(texts.value(65028), QString("Database not loaded!"));
-    QCOMPARE(texts.value(65053), QString("you changed "));
-    QVERIFY(read_language_texts(dir->filePath("Missing.lng")).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestAppFiles)

@@ -1,5 +1,7 @@
 #include "about_box.h"
 
+#include "window_texts.h"
+
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFrame>
@@ -39,21 +41,24 @@ QPixmap about_picture() {
 
 TFAbout::TFAbout(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("FAbout"));
-    setWindowTitle(QStringLiteral("About.."));
+    set_caption(this, QStringLiteral("FAbout"));
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
     setFixedSize(420, 211);
 
     auto* panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("Panel1"));
     panel->setFrameShape(QFrame::StyledPanel);
     panel->setGeometry(4, 4, 412, 203);
 
     auto* image = new QLabel(panel);
+    image->setObjectName(QStringLiteral("Image1"));
     image->setGeometry(4, 5, 200, 192);
     image->setScaledContents(true);
     image->setPixmap(about_picture());
 
-    auto* product = new QLabel(QStringLiteral("MIXORA QZR4850"), panel);
+    auto* product = new QLabel(QStringLiteral("MIXORA QZR4850"), panel); // a product name, never translated
+    product->setObjectName(QStringLiteral("Label1"));
     QFont bold = font();
     bold.setBold(true);
     bold.setPixelSize(16);
@@ -62,6 +67,7 @@ TFAbout::TFAbout(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixe
     product->setGeometry(210, 30, 196, 30);
 
     Label2 = new QLabel(QString::fromLatin1(kMakerName), panel);
+    Label2->setObjectName(QStringLiteral("Label2"));
     QFont link = font();
     link.setBold(true);
     link.setUnderline(true);
@@ -73,10 +79,17 @@ TFAbout::TFAbout(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixe
     Label2->setToolTip(QString::fromLatin1(kMakerSite));
     Label2->installEventFilter(this);
 
-    auto* close_button = new QPushButton(QStringLiteral("&Chiudi"), panel);
+    auto* close_button = new QPushButton(panel);
+    close_button->setObjectName(QStringLiteral("BitBtn1"));
+    set_caption(close_button, QStringLiteral("FAbout.BitBtn1"));
     close_button->setGeometry(268, 140, 81, 45);
-    close_button->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    // Text only: with a glyph beside it, "Close" in longer languages would not fit 81 pixels.
     connect(close_button, &QPushButton::clicked, this, &QDialog::close); // BitBtn1Click
+}
+
+void TFAbout::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) retranslate_window(this);
+    QDialog::changeEvent(event);
 }
 
 bool TFAbout::eventFilter(QObject* watched, QEvent* event) {

@@ -4,6 +4,7 @@
 #include "front.h"
 #include "input_rules.h"
 #include "texts.h"
+#include "window_texts.h"
 #include "workspace.h"
 
 #include <QCloseEvent>
@@ -22,28 +23,28 @@ struct FieldDesign {
     int column;
     const char* control;
     const char* caption_name;
-    const char* caption; // empty: beside the field of the row above
+    bool captioned; // false: beside the field of the row above
 };
 
 // Fields in the order they are laid out.
 const FieldDesign kFields[] = {
-    {COL_Name, "ed_Descrizione", "lb_Descrizione", "Descrizione:"},
-    {COL_Activity, "cb_attivita", "lb_Tipo", "Tipo Attività:"},
-    {COL_Preset, "ed_lento", "lb_lento", "Lento:"},
-    {COL_Fly, "ed_volo", "lb_volo", "Volo:"},
-    {COL_Tolerance, "ed_tolleranza", "lb_tolleranza", "Tolleranza:"},
-    {COL_Waittime, "Ed_Tempoattesa", "lb_Tempoattesa", "Tempo Attesa:"},
-    {COL_Timeout, "ed_timeout", "lb_timeout", "Timeout Prodotto:"},
-    {COL_out_high, "ed_outveloce", "lb_outveloce", "Uscita Veloce:"},
-    {COL_out_h_state, "Cb_outveloce", nullptr, nullptr},
-    {COL_out_slow, "ed_outlento", "lb_outlento", "Uscita Lenta:"},
-    {COL_out_s_state, "cb_outlento", nullptr, nullptr},
-    {COL_input, "ed_ingresso", "lb_ingresso", "ingresso:"},
-    {COL_Spill_On, "Ed_Spillon", "lb_Spillon", "Spillamento On:"},
-    {COL_Spill_Off, "Ed_Spilloff", "lb_Spilloff", "Spillamento Off:"},
-    {COL_Corr_Volo, "ed_correzione_volo", "lb_correzione_volo", "Correzione volo:"},
-    {COL_Riaggancio, "cb_riaggancio", "lb_riaggancio", "Riaggancio:"},
-    {COL_out_slow_2, "ed_outlento2", "lb_outlento2", "Uscita Lenta 2:"},
+    {COL_Name, "ed_Descrizione", "lb_Descrizione", true},
+    {COL_Activity, "cb_attivita", "lb_Tipo", true},
+    {COL_Preset, "ed_lento", "lb_lento", true},
+    {COL_Fly, "ed_volo", "lb_volo", true},
+    {COL_Tolerance, "ed_tolleranza", "lb_tolleranza", true},
+    {COL_Waittime, "Ed_Tempoattesa", "lb_Tempoattesa", true},
+    {COL_Timeout, "ed_timeout", "lb_timeout", true},
+    {COL_out_high, "ed_outveloce", "lb_outveloce", true},
+    {COL_out_h_state, "Cb_outveloce", nullptr, false},
+    {COL_out_slow, "ed_outlento", "lb_outlento", true},
+    {COL_out_s_state, "cb_outlento", nullptr, false},
+    {COL_input, "ed_ingresso", "lb_ingresso", true},
+    {COL_Spill_On, "Ed_Spillon", "lb_Spillon", true},
+    {COL_Spill_Off, "Ed_Spilloff", "lb_Spilloff", true},
+    {COL_Corr_Volo, "ed_correzione_volo", "lb_correzione_volo", true},
+    {COL_Riaggancio, "cb_riaggancio", "lb_riaggancio", true},
+    {COL_out_slow_2, "ed_outlento2", "lb_outlento2", true},
 };
 
 bool is_choice(int col) {
@@ -62,11 +63,12 @@ TFActivity::TFActivity(Workspace& ws, Database& db, Front& front, int row, bool 
     : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint), ws_(ws), db_(db),
       front_(front), row_(row), inserted_(inserted) {
     setObjectName(QStringLiteral("FActivity"));
-    setWindowTitle(QStringLiteral("Attività"));
+    set_caption(this, QStringLiteral("FActivity"));
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
     setFont(window_font(13, true));
     build();
+    connect(&ws_, &Workspace::lists_rebuilt, this, &TFActivity::lists_rebuilt);
     shown_ = activity_editor_show(ws_, row_);
     show_form(shown_);
     setFixedSize(461, 490);
@@ -78,8 +80,9 @@ void TFActivity::build() {
     outer->setSpacing(6);
 
     auto* title = new QHBoxLayout;
-    auto* lb_title = new QLabel(QStringLiteral("Attività N.:"), this);
+    auto* lb_title = new QLabel(this);
     lb_title->setObjectName(QStringLiteral("lb_titolo"));
+    set_caption(lb_title, QStringLiteral("FActivity.lb_titolo"));
     lb_numero = new QLabel(this);
     lb_numero->setObjectName(QStringLiteral("lb_numero"));
     title->addWidget(lb_title);
@@ -100,9 +103,7 @@ void TFActivity::build() {
             auto* combo = new QComboBox(this);
             combo->setEditable(true);
             combo->setInsertPolicy(QComboBox::NoInsert);
-            if (d.column == COL_Activity) combo->addItems(activity_type_items(ws_));
-            else if (d.column == COL_Riaggancio) combo->addItems(ws_.lists.rehook.display);
-            else combo->addItems(ws_.lists.output_logic.display);
+            combo->addItems(choice_items(d.column));
             ignore_wheel_without_focus(combo);
             w = combo;
         } else {
@@ -123,10 +124,11 @@ void TFActivity::build() {
         }
         w->setObjectName(QString::fromLatin1(d.control));
         fields_.insert(d.column, w);
-        if (d.caption) {
+        if (d.captioned) {
             ++r;
-            auto* caption = new QLabel(QString::fromUtf8(d.caption), this);
+            auto* caption = new QLabel(this);
             caption->setObjectName(QString::fromLatin1(d.caption_name));
+            set_caption(caption, QStringLiteral("FActivity.") + caption->objectName());
             captions_.insert(d.column, caption);
             grid->addWidget(caption, r, 0);
             if (d.column == COL_out_high || d.column == COL_out_slow) {
@@ -164,10 +166,12 @@ void TFActivity::build() {
     });
 
     auto* buttons = new QHBoxLayout;
-    bt_salva = new QPushButton(QStringLiteral("SALVA"), this);
+    bt_salva = new QPushButton(this);
     bt_salva->setObjectName(QStringLiteral("bt_salva"));
-    bt_esc = new QPushButton(QStringLiteral("ESCI"), this);
+    set_caption(bt_salva, QStringLiteral("FActivity.bt_salva"));
+    bt_esc = new QPushButton(this);
     bt_esc->setObjectName(QStringLiteral("bt_esc"));
+    set_caption(bt_esc, QStringLiteral("FActivity.bt_esc"));
     for (QPushButton* b : {bt_salva, bt_esc}) {
         b->setFixedSize(120, 60);
         b->setAutoDefault(false);
@@ -180,6 +184,45 @@ void TFActivity::build() {
     outer->addLayout(buttons);
     connect(bt_salva, &QPushButton::clicked, this, &TFActivity::bt_salvaClick);
     connect(bt_esc, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void TFActivity::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) retranslate_window(this);
+    QDialog::changeEvent(event);
+}
+
+// The lists now hold other texts for the same entries: each list keeps the entry it shows, and a
+// typed text stays as typed.
+void TFActivity::lists_rebuilt() {
+    for (int col : {int(COL_Activity), int(COL_out_h_state), int(COL_out_s_state), int(COL_Riaggancio)}) {
+        auto* combo = static_cast<QComboBox*>(fields_.value(col));
+        const QStringList items = choice_items(col);
+        QStringList old;
+        for (int i = 0; i < combo->count(); ++i) old << combo->itemText(i);
+        if (old == items) continue;
+        const QString current = combo->currentText();
+        const int pos = old.indexOf(current);
+        const bool blocked = combo->blockSignals(true);
+        combo->clear();
+        combo->addItems(items);
+        if (pos >= 0 && !current.isEmpty() && !items.value(pos).isEmpty()) {
+            combo->setCurrentIndex(pos);
+        } else {
+            combo->setCurrentIndex(combo->findText(current));
+            combo->setEditText(current);
+        }
+        combo->blockSignals(blocked);
+        // What the editor opened with follows too, so a translation alone is no change to save.
+        const int shown_pos = old.indexOf(shown_.texts[col]);
+        if (shown_pos >= 0 && !shown_.texts[col].isEmpty() && !items.value(shown_pos).isEmpty())
+            shown_.texts[col] = items[shown_pos];
+    }
+}
+
+QStringList TFActivity::choice_items(int col) const {
+    if (col == COL_Activity) return activity_type_items(ws_);
+    if (col == COL_Riaggancio) return ws_.lists.rehook.display;
+    return ws_.lists.output_logic.display;
 }
 
 void TFActivity::show_form(const ActivityForm& form) {

@@ -46,10 +46,13 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void reject() override; // Escape closes as the frame does
 
 private:
     void build();
+    void lists_rebuilt();
+    QStringList choice_items(int col) const;
     void show_form(const ActivityForm& form);
     bool save();
 

@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include "formats.h"
+#include "texts.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -23,7 +24,7 @@ bool MixoraApplication::notify(QObject* receiver, QEvent* event) {
     } catch (const std::exception& e) {
         show_error(QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        show_error(QStringLiteral("Errore imprevisto"));
+        show_error(text(T_ErroreImprevisto));
     }
     return false;
 }

@@ -1,5 +1,6 @@
 // Program entry: the application, the main window and the event loop.
 #include "application.h"
+#include "language_check.h"
 #include "main_window.h"
 #include "workspace.h"
 
@@ -23,6 +24,15 @@ void on_signal(int) {
 #endif
 
 int main(int argc, char* argv[]) {
+    // The translator's check needs fonts, not a screen.
+    bool language_tool = false;
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "--check-language") == 0 || qstrcmp(argv[i], "--language-template") == 0) language_tool = true;
+    if (language_tool) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication tool(argc, argv);
+        return mixora::run_language_tool(QCoreApplication::arguments());
+    }
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)

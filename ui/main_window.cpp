@@ -18,6 +18,8 @@
 #include "question_box.h"
 #include "recipe_list_view.h"
 #include "texts.h"
+#include "captions.h"
+#include "window_texts.h"
 #include "workspace.h"
 
 #include <QActionGroup>
@@ -41,10 +43,10 @@
 namespace mixora {
 namespace {
 
-QToolButton* large_button(QWidget* parent, const char* name, const QString& caption, QStyle::StandardPixmap icon) {
+QToolButton* large_button(QWidget* parent, const char* name, QStyle::StandardPixmap icon) {
     auto* b = new QToolButton(parent);
     b->setObjectName(QString::fromLatin1(name));
-    b->setText(caption);
+    set_caption(b, QStringLiteral("Form1.") + b->objectName());
     b->setIcon(parent->style()->standardIcon(icon));
     b->setIconSize(QSize(48, 48));
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -54,7 +56,7 @@ QToolButton* large_button(QWidget* parent, const char* name, const QString& capt
 
 // The commands ask their own question before overwriting a file.
 QString ask_file_name(QWidget* owner, const QString& title, const QString& folder, QFileDialog::AcceptMode mode) {
-    QFileDialog dialog(owner, title, folder, QStringLiteral("Database (*.db)"));
+    QFileDialog dialog(owner, title, folder, text(T_FiltroDatabase));
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
@@ -124,7 +126,9 @@ void TForm1::build_controls() {
     auto* l1 = new QVBoxLayout(Page1);
     l1->setContentsMargins(0, 0, 0, 0);
     l1->addWidget(SG1);
-    Pager->addTab(Page1, QStringLiteral("ATTIVITA"));
+    Page1->setObjectName(QStringLiteral("Page1"));
+    Pager->addTab(Page1, QString());
+    set_caption(Page1, QStringLiteral("Form1.Page1"));
 
     // RICETTE
     Page2 = new QWidget;
@@ -141,7 +145,9 @@ void TForm1::build_controls() {
     l2->setSpacing(4);
     l2->addWidget(List_Formula);
     l2->addWidget(SG2, 1);
-    Pager->addTab(Page2, QStringLiteral("RICETTE"));
+    Page2->setObjectName(QStringLiteral("Page2"));
+    Pager->addTab(Page2, QString());
+    set_caption(Page2, QStringLiteral("Form1.Page2"));
 
     // PARAMETRI and CODICI
     parameter_pages = new ParameterPageView(&ws.parameters, this);
@@ -149,20 +155,24 @@ void TForm1::build_controls() {
     auto* l3 = new QVBoxLayout(Page3);
     l3->setContentsMargins(0, 0, 0, 0);
     l3->addWidget(parameter_pages->build_parameters_page(Page3));
-    Pager->addTab(Page3, QStringLiteral("PARAMETRI"));
+    Page3->setObjectName(QStringLiteral("Page3"));
+    Pager->addTab(Page3, QString());
+    set_caption(Page3, QStringLiteral("Form1.Page3"));
     Page4 = new QWidget;
     auto* l4 = new QVBoxLayout(Page4);
     l4->setContentsMargins(8, 8, 8, 8);
     l4->addWidget(parameter_pages->build_codes_page(Page4));
-    Pager->addTab(Page4, QStringLiteral("CODICI"));
+    Page4->setObjectName(QStringLiteral("Page4"));
+    Pager->addTab(Page4, QString());
+    set_caption(Page4, QStringLiteral("Form1.Page4"));
 
     auto* right = new QVBoxLayout;
     right->setContentsMargins(0, 56, 0, 0);
     right->setSpacing(6);
-    btRead = large_button(central, "btRead", QStringLiteral("Leggi"), QStyle::SP_ArrowDown);
-    BtWrite = large_button(central, "BtWrite", QStringLiteral("Scrivi"), QStyle::SP_ArrowUp);
-    bt_dbread = large_button(central, "bt_dbread", QStringLiteral("Leggi DB"), QStyle::SP_DialogOpenButton);
-    bt_Alldbsave = large_button(central, "bt_Alldbsave", QStringLiteral("Salva DB"), QStyle::SP_DialogSaveButton);
+    btRead = large_button(central, "btRead", QStyle::SP_ArrowDown);
+    BtWrite = large_button(central, "BtWrite", QStyle::SP_ArrowUp);
+    bt_dbread = large_button(central, "bt_dbread", QStyle::SP_DialogOpenButton);
+    bt_Alldbsave = large_button(central, "bt_Alldbsave", QStyle::SP_DialogSaveButton);
     btRead->setEnabled(false);
     BtWrite->setEnabled(false);
     right->addWidget(btRead);
@@ -180,25 +190,23 @@ void TForm1::build_controls() {
     // Context menu of SG1 and List_Formula.
     PopMenu = new QMenu(this);
     PopMenu->setObjectName(QStringLiteral("PopMenu"));
-    CaricaDB = PopMenu->addAction(QStringLiteral("Carica da DB"));
-    SalvaDB = PopMenu->addAction(QStringLiteral("Salva su DB"));
-    PopMenu->addSeparator();
-    Leggi = PopMenu->addAction(QStringLiteral("Leggi"));
-    Scrivi = PopMenu->addAction(QStringLiteral("Scrivi"));
-    PopMenu->addSeparator();
-    Inserisci = PopMenu->addAction(QStringLiteral("Inserisci"));
-    Cancella = PopMenu->addAction(QStringLiteral("Cancella"));
-    PopMenu->addSeparator();
-    SpostaSu = PopMenu->addAction(QStringLiteral("Sposta Su"));
-    SpostaGiu = PopMenu->addAction(QStringLiteral("Sposta Giu"));
-    CaricaDB->setObjectName(QStringLiteral("CaricaDB"));
-    SalvaDB->setObjectName(QStringLiteral("SalvaDB"));
-    Leggi->setObjectName(QStringLiteral("Leggi"));
-    Scrivi->setObjectName(QStringLiteral("Scrivi"));
-    Inserisci->setObjectName(QStringLiteral("Inserisci"));
-    Cancella->setObjectName(QStringLiteral("Cancella"));
-    SpostaSu->setObjectName(QStringLiteral("SpostaSu"));
-    SpostaGiu->setObjectName(QStringLiteral("SpostaGiu"));
+    const auto command = [this](const char* name) {
+        QAction* a = PopMenu->addAction(QString());
+        a->setObjectName(QString::fromLatin1(name));
+        set_caption(a, QStringLiteral("Form1.") + a->objectName());
+        return a;
+    };
+    CaricaDB = command("CaricaDB");
+    SalvaDB = command("SalvaDB");
+    PopMenu->addSeparator()->setObjectName(QStringLiteral("N1"));
+    Leggi = command("Leggi");
+    Scrivi = command("Scrivi");
+    PopMenu->addSeparator()->setObjectName(QStringLiteral("N2"));
+    Inserisci = command("Inserisci");
+    Cancella = command("Cancella");
+    PopMenu->addSeparator()->setObjectName(QStringLiteral("N3"));
+    SpostaSu = command("SpostaSu");
+    SpostaGiu = command("SpostaGiu");
     SG1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(SG1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopMenu->popup(SG1->viewport()->mapToGlobal(pos)); });
@@ -211,35 +219,40 @@ void TForm1::build_controls() {
 }
 
 void TForm1::build_menus() {
-    Language1 = menuBar()->addMenu(QStringLiteral("Languages"));
-    Language1->setObjectName(QStringLiteral("Language1"));
+    const auto menu = [this](const char* name) {
+        QMenu* m = menuBar()->addMenu(QString());
+        m->setObjectName(QString::fromLatin1(name));
+        set_caption(m, QStringLiteral("Form1.") + m->objectName());
+        return m;
+    };
+    const auto item = [](QWidget* owner, const char* name) {
+        auto* a = new QAction(owner);
+        a->setObjectName(QString::fromLatin1(name));
+        set_caption(a, QStringLiteral("Form1.") + a->objectName());
+        owner->addAction(a);
+        return a;
+    };
+    Language1 = menu("Language1");
     language_group_ = new QActionGroup(this);
     language_group_->setExclusive(true);
     connect(language_group_, &QActionGroup::triggered, this, &TForm1::langClick);
 
-    File1 = menuBar()->addMenu(QStringLiteral("File"));
-    File1->setObjectName(QStringLiteral("File1"));
-    NEW1 = File1->addAction(QStringLiteral("New"));
-    OPEN1 = File1->addAction(QStringLiteral("Open"));
-    SAVEAS1 = File1->addAction(QStringLiteral("Save As"));
-    NEW1->setObjectName(QStringLiteral("NEW1"));
-    OPEN1->setObjectName(QStringLiteral("OPEN1"));
-    SAVEAS1->setObjectName(QStringLiteral("SAVEAS1"));
+    File1 = menu("File1");
+    NEW1 = item(File1, "NEW1");
+    OPEN1 = item(File1, "OPEN1");
+    SAVEAS1 = item(File1, "SAVEAS1");
 
-    Porta1 = menuBar()->addMenu(QStringLiteral("Porta"));
-    Porta1->setObjectName(QStringLiteral("Porta1"));
+    Porta1 = menu("Porta1");
     port_group_ = new QActionGroup(this);
     port_group_->setExclusive(true);
     set_port_menu({QStringLiteral("NO")});
 
-    Exit1 = menuBar()->addAction(QStringLiteral("Exit"));
-    Exit1->setObjectName(QStringLiteral("Exit1"));
+    Exit1 = item(menuBar(), "Exit1");
     connect(Exit1, &QAction::triggered, this, &QWidget::close);
 
 #ifndef Q_OS_WIN
     // No system menu to extend here: "About.." is the last item of the main menu.
-    About1 = menuBar()->addAction(QStringLiteral("About.."));
-    About1->setObjectName(QStringLiteral("About1"));
+    About1 = item(menuBar(), "About1");
     connect(About1, &QAction::triggered, this, &TForm1::open_about);
 #endif
 }
@@ -487,16 +500,16 @@ void TForm1::busy(bool on) {
 void TForm1::processEvents() { QCoreApplication::processEvents(); }
 
 QString TForm1::choose_open_file(const QString& folder) {
-    return ask_file_name(this, QStringLiteral("Open"), folder, QFileDialog::AcceptOpen);
+    return ask_file_name(this, caption(QStringLiteral("Form1.OPEN1")), folder, QFileDialog::AcceptOpen);
 }
 
 
 QString TForm1::choose_save_file(const QString& folder) {
-    return ask_file_name(this, QStringLiteral("Save As"), folder, QFileDialog::AcceptSave);
+    return ask_file_name(this, caption(QStringLiteral("Form1.SAVEAS1")), folder, QFileDialog::AcceptSave);
 }
 
 QString TForm1::choose_new_file(const QString& folder) {
-    return ask_file_name(this, QStringLiteral("New"), folder, QFileDialog::AcceptSave);
+    return ask_file_name(this, caption(QStringLiteral("Form1.NEW1")), folder, QFileDialog::AcceptSave);
 }
 
 void TForm1::report_log_failure(const QString& what) {

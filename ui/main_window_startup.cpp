@@ -79,7 +79,7 @@ void TForm1::savefile() {
     fdati.height = QString::number(height());
     QString error;
     if (!write_settings(fdati, &error))
-        message(QStringLiteral("Impossibile salvare le impostazioni in %1: %2")
+        message(text(T_ImpostazioniNonSalvate)
                     .arg(QDir::toNativeSeparators(program_file(QLatin1String(kSettingsFile))), error));
 }
 
@@ -127,7 +127,7 @@ void TForm1::first_show_remaining_steps() {
     probe();
     ws.lists.rebuild_input_functions();
     refill_input_lists();
-    ws.lists.rebuild_activity_types(ws.ident.variant);
+    ws.rebuild_lists();
     open_data_set_at_first_show(*db, ws);
 }
 

@@ -5,6 +5,7 @@
 #include "instrument_text.h"
 #include "mark_colours.h"
 #include "parameters.h"
+#include "window_texts.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -120,9 +121,11 @@ QWidget* ParameterPageView::build_parameters_page(QWidget* parent) {
         panel->setFixedSize(160, 60);
         panel->setFrameShape(QFrame::StyledPanel);
         auto* layout = new QVBoxLayout(panel);
-        layout->setContentsMargins(4, 4, 4, 6);
+        layout->setContentsMargins(2, 4, 2, 6); // the caption may use nearly the whole cell
         layout->setSpacing(3);
-        auto* caption = new QLabel(QString::fromUtf8(parameter_def(n).caption), panel);
+        auto* caption = new QLabel(panel);
+        caption->setObjectName(QStringLiteral("lb_Panel%1").arg(cell_number));
+        set_caption(caption, QStringLiteral("Form1.Panel%1").arg(cell_number));
         caption->setAlignment(Qt::AlignCenter);
         QWidget* control = make_control(n, panel);
         control->setFixedWidth(130);
@@ -147,34 +150,42 @@ QWidget* ParameterPageView::build_codes_page(QWidget* parent) {
         line->setFrameShadow(QFrame::Sunken);
         return line;
     };
-    auto title = [page](const QString& text) {
-        auto* label = new QLabel(text, page);
+    auto title = [page](const char* name) {
+        auto* label = new QLabel(page);
+        label->setObjectName(QString::fromLatin1(name));
+        set_caption(label, QStringLiteral("Form1.") + label->objectName());
         QFont f = label->font();
         f.setBold(true);
         label->setFont(f);
         return label;
     };
+    auto named_label = [page](const QString& name) {
+        auto* label = new QLabel(page);
+        label->setObjectName(name);
+        set_caption(label, QStringLiteral("Form1.") + name);
+        return label;
+    };
     int row = 0;
-    grid->addWidget(title(QStringLiteral("Intestazioni")), row++, 0, 1, 3);
+    grid->addWidget(title("lb_Intestazioni"), row++, 0, 1, 3);
     grid->addWidget(bar(), row++, 0, 1, 3);
     for (int k = 0; k < 3; ++k, ++row) {
-        grid->addWidget(new QLabel(QString::fromUtf8(parameter_def(27 + k).caption), page), row, 0);
+        grid->addWidget(named_label(QStringLiteral("lb_Header%1").arg(k + 1)), row, 0);
         grid->addWidget(make_control(27 + k, page), row, 1, 1, 2);
     }
     grid->addItem(new QSpacerItem(0, 16), row++, 0);
-    grid->addWidget(title(QStringLiteral("Codici")), row++, 0, 1, 3);
+    grid->addWidget(title("lb_Codici"), row++, 0, 1, 3);
     grid->addWidget(bar(), row++, 0, 1, 3);
-    auto column_title = [page](const QString& text) {
-        auto* label = new QLabel(text, page);
+    auto column_title = [&named_label](const QString& name) {
+        QLabel* label = named_label(name);
         label->setAlignment(Qt::AlignCenter);
         label->setFrameShape(QFrame::VLine); // the short bars beside the column titles
         label->setStyleSheet(QStringLiteral("border-left: 1px solid gray; border-right: 1px solid gray;"));
         return label;
     };
-    grid->addWidget(column_title(QStringLiteral("Nome")), row, 1);
-    grid->addWidget(column_title(QStringLiteral("Descrizione")), row++, 2);
+    grid->addWidget(column_title(QStringLiteral("lb_Nome")), row, 1);
+    grid->addWidget(column_title(QStringLiteral("lb_Descrizione")), row++, 2);
     for (int k = 0; k < 5; ++k, ++row) {
-        grid->addWidget(new QLabel(QString::fromUtf8(parameter_def(30 + k).caption), page), row, 0);
+        grid->addWidget(named_label(QStringLiteral("lb_Code%1").arg(k + 1)), row, 0);
         grid->addWidget(make_control(30 + k, page), row, 1);
         grid->addWidget(make_control(35 + k, page), row, 2);
     }

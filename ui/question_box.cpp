@@ -1,6 +1,7 @@
 #include "question_box.h"
 
 #include "texts.h"
+#include "window_texts.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -31,8 +32,10 @@ QLabel* picture(QWidget* parent, QStyle::StandardPixmap which) {
     return label;
 }
 
-QPushButton* button(QWidget* parent, const QString& caption, const QColor& colour) {
-    auto* b = new QPushButton(caption, parent);
+QPushButton* button(QWidget* parent, const char* name, const QColor& colour) {
+    auto* b = new QPushButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    set_caption(b, QStringLiteral("Fbox.") + b->objectName());
     b->setGeometry(0, 156, 97, 51);
     b->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: black; font-weight: bold; "
                                     "border: 1px solid gray; border-radius: 4px; }")
@@ -58,9 +61,12 @@ TFbox::TFbox(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSiz
     Image1 = picture(this, QStyle::SP_MessageBoxQuestion);
     Image2 = picture(this, QStyle::SP_MessageBoxCritical);
     Image3 = picture(this, QStyle::SP_MessageBoxInformation);
-    btSI = button(this, QStringLiteral("YES"), QColor(0x6B, 0xD7, 0x51));
-    BtNO = button(this, QStringLiteral("NO"), QColor(0xFF, 0x80, 0x80));
-    btOK = button(this, QStringLiteral("OK"), QColor(Qt::white));
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image2->setObjectName(QStringLiteral("Image2"));
+    Image3->setObjectName(QStringLiteral("Image3"));
+    btSI = button(this, "btSI", QColor(0x6B, 0xD7, 0x51));
+    BtNO = button(this, "BtNO", QColor(0xFF, 0x80, 0x80));
+    btOK = button(this, "btOK", QColor(Qt::white));
     connect(btSI, &QPushButton::clicked, this, &TFbox::btSIClick);
     connect(BtNO, &QPushButton::clicked, this, &TFbox::BtNOClick);
     connect(btOK, &QPushButton::clicked, this, &TFbox::btOKClick);

@@ -4,6 +4,7 @@
 #include "front.h"
 #include "input_rules.h"
 #include "texts.h"
+#include "window_texts.h"
 #include "workspace.h"
 
 #include <QCloseEvent>
@@ -97,7 +98,7 @@ private:
 TFRecipe::TFRecipe(Workspace& ws, Database& db, Front& front, int recipe, QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowCloseButtonHint), ws_(ws), db_(db), front_(front) {
     setObjectName(QStringLiteral("FRecipe"));
-    setWindowTitle(QStringLiteral("Ricette"));
+    set_caption(this, QStringLiteral("FRecipe"));
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
     setFont(window_font(13, true));
@@ -117,8 +118,9 @@ void TFRecipe::build() {
     outer->setSpacing(6);
 
     auto* number = new QHBoxLayout;
-    auto* lb_ricetta = new QLabel(QStringLiteral("Ricetta N.:"), this);
+    auto* lb_ricetta = new QLabel(this);
     lb_ricetta->setObjectName(QStringLiteral("lb_ricetta"));
+    set_caption(lb_ricetta, QStringLiteral("FRecipe.lb_ricetta"));
     lb_numero = new QLabel(QString::number(form_.number), this);
     lb_numero->setObjectName(QStringLiteral("lb_numero"));
     number->addWidget(lb_ricetta);
@@ -127,8 +129,9 @@ void TFRecipe::build() {
     outer->addLayout(number);
 
     auto* name = new QHBoxLayout;
-    auto* lb_descrizione = new QLabel(QStringLiteral("Descrizione:"), this);
+    auto* lb_descrizione = new QLabel(this);
     lb_descrizione->setObjectName(QStringLiteral("lb_Descrizione"));
+    set_caption(lb_descrizione, QStringLiteral("FRecipe.lb_Descrizione"));
     ed_Descrizione = new QLineEdit(this);
     ed_Descrizione->setObjectName(QStringLiteral("ed_Descrizione"));
     length_ = new QLabel(this);
@@ -165,10 +168,12 @@ void TFRecipe::build() {
     outer->addWidget(SG1, 1);
 
     auto* buttons = new QHBoxLayout;
-    bt_salva = new QPushButton(QStringLiteral("SALVA"), this);
+    bt_salva = new QPushButton(this);
     bt_salva->setObjectName(QStringLiteral("bt_salva"));
-    bt_esc = new QPushButton(QStringLiteral("ESCI"), this);
+    set_caption(bt_salva, QStringLiteral("FRecipe.bt_salva"));
+    bt_esc = new QPushButton(this);
     bt_esc->setObjectName(QStringLiteral("bt_esc"));
+    set_caption(bt_esc, QStringLiteral("FRecipe.bt_esc"));
     for (QPushButton* b : {bt_salva, bt_esc}) {
         b->setFixedSize(125, 64);
         b->setAutoDefault(false);
@@ -181,6 +186,15 @@ void TFRecipe::build() {
     outer->addLayout(buttons);
     connect(bt_salva, &QPushButton::clicked, this, &TFRecipe::bt_salvaClick);
     connect(bt_esc, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void TFRecipe::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate_window(this);
+        // The header texts are resource texts.
+        if (SG1) SG1->setHorizontalHeaderLabels({QString(), text(T_Attivita), text(T_SetPoint)});
+    }
+    QDialog::changeEvent(event);
 }
 
 void TFRecipe::show_rows() {

@@ -1,6 +1,7 @@
 #include "recipe_list_view.h"
 
 #include "recipe_list.h"
+#include "window_texts.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -38,7 +39,9 @@ RecipeListBox::RecipeListBox(RecipeListModel* model, QWidget* parent) : QWidget(
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    header_ = new QLabel(model->header(), this);
+    header_ = new QLabel(this);
+    header_->setObjectName(QStringLiteral("List_Formula_Header"));
+    set_caption(header_, QStringLiteral("Form1.List_Formula.Header"));
     header_->setFixedHeight(22);
     header_->setAlignment(Qt::AlignCenter);
     header_->setStyleSheet(QStringLiteral("background: palette(button); border: 1px solid palette(mid);"));
@@ -51,7 +54,9 @@ RecipeListBox::RecipeListBox(RecipeListModel* model, QWidget* parent) : QWidget(
     list_->setContextMenuPolicy(Qt::NoContextMenu); // the window shows PopMenu
     list_->installEventFilter(this);
     list_->viewport()->installEventFilter(this);
-    footer_ = new QPushButton(model->footer(), this);
+    footer_ = new QPushButton(this);
+    footer_->setObjectName(QStringLiteral("List_Formula_Footer"));
+    set_caption(footer_, QStringLiteral("Form1.List_Formula.Footer"));
     footer_->setFixedHeight(20);
     footer_->setFlat(true);
     footer_->setStyleSheet(QStringLiteral("QPushButton { background: palette(button); border: 1px solid palette(mid); }"));

@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QTimer>
+#include <QAbstractButton>
 #include <QtTest>
 #include <sys/stat.h>
 
@@ -284,7 +286,19 @@ void TestLanguages::change_translates_every_window_and_keeps_edits() {
     QCOMPARE(form.about_box()->findChild<QPushButton*>("BitBtn1")->text(), QString("&Chiudi"));
     QCOMPARE(ws.SG1.cell(1, COL_Activity), QString("DOS.MAN"));
     QCOMPARE(ws.parameters.text(7), QString("Conferma"));
-    form.close();
+    // The edits are still unsaved: closing asks, and "Discard" closes.
+    QString asked;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            asked = box->text();
+            box->button(QMessageBox::Discard)->click();
+        }
+    });
+    answer.start();
+    QVERIFY(form.close());
+    QVERIFY(asked.startsWith(text(T_SalvareModificheUscita).section(u'(', 0, 0)));
 }
 
 // Identified as variant 15 after start-up: the cells keep their type numbers under the 15 texts.

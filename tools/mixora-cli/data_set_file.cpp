@@ -79,7 +79,11 @@ std::optional<QString> data_set_problem(const QString& path, Use use, bool may_c
     }
     if (info.isDir()) return QStringLiteral("%1 is a folder, not a data-set file").arg(name);
     if (use == Use::Write) {
-        if (!info.isWritable()) return QStringLiteral("%1 is read-only").arg(name);
+        // The permission bits too: an administrator may write anything, but a file marked
+        // read-only is one the user wants left alone.
+        const bool marked_writable =
+            info.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther);
+        if (!info.isWritable() || !marked_writable) return QStringLiteral("%1 is read-only").arg(name);
         // The engine keeps its journal beside the file.
         if (!folder.isWritable()) return QStringLiteral("%1: the folder is not writable").arg(name);
     }

@@ -39,7 +39,10 @@ bool InstrumentSession::connect(const QString& port, QString* error) {
     port_ = port;
     link_.set_porta(port);
     // The link's own message ("... non disponibile") says less than the port's reason.
-    if (!link_.impostacom()) {
+    front_.hold_messages(true);
+    const bool opened = link_.impostacom();
+    front_.hold_messages(false);
+    if (!opened) {
         *error = QStringLiteral("cannot open port %1: %2")
                      .arg(port, link_.modbus().port_error().isEmpty() ? QStringLiteral("not available")
                                                                       : link_.modbus().port_error());

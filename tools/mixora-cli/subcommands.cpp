@@ -129,10 +129,6 @@ std::optional<QString> staging_file(Database& db, const QTemporaryDir& dir, QStr
 
 bool confirmed(const Options& o, TerminalFront& front, const QString& question, int* code) {
     if (o.yes) return true;
-    if (::isatty(STDIN_FILENO) != 1) {
-        *code = fail(front, kExitUsage, QStringLiteral("write needs --yes when standard input is not a terminal"));
-        return false;
-    }
     std::fputs((question + QStringLiteral(" [y/N] ")).toLocal8Bit().constData(), stderr);
     std::fflush(stderr);
     QTextStream in(stdin);
@@ -206,6 +202,8 @@ int run_read(const Options& o, TerminalFront& front) {
 }
 
 int run_write(const Options& o, TerminalFront& front) {
+    if (!o.yes && ::isatty(STDIN_FILENO) != 1)
+        return fail(front, kExitUsage, QStringLiteral("write needs --yes when standard input is not a terminal"));
     if (const auto problem = data_set_problem(o.db, Use::Read, false)) return fail(front, kExitDataSet, *problem);
     Workspace ws;
     Database db(&front);

@@ -81,14 +81,22 @@ Result run(const QStringList& args, SimProcess& sim, QString& log) {
         done = true;
     });
     // The log is copied whole by each look at it: a look every 200 ms keeps up with the line.
+    // The peak is sampled from the tool's own VmHWM: the rusage figure of a spawned child also
+    // counts this program's memory from before the exec.
+    long peak_kb = 0;
+    const QString status_file = QStringLiteral("/proc/%1/status").arg(pid);
     for (int tick = 0; !done; ++tick) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(5);
         if (tick % 40 == 0) sim.log();
+        QFile f(status_file);
+        if (f.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : f.readAll().split('\n'))
+                if (line.startsWith("VmHWM:")) peak_kb = qMax(peak_kb, line.mid(6).trimmed().split(' ').first().toLong());
     }
     waiter.join();
     log = sim.log();
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, double(clock.nsecsElapsed()) / 1e6, usage.ru_maxrss};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, double(clock.nsecsElapsed()) / 1e6, peak_kb};
 }
 
 // Bytes the simulator received and sent, from its --verbose frame lines ("rx 01 03 ..." / "tx ...").

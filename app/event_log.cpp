@@ -15,6 +15,7 @@ namespace {
 
 QMutex log_mutex;
 std::function<void(const QString&)> failure_reporter;
+QString log_file_override;
 
 void report(const QString& what) {
     std::fprintf(stderr, "%s\n", qPrintable(what));
@@ -44,6 +45,11 @@ bool write_line(const QString& text, QString& failure);
 
 } // namespace
 
+void set_log_file(const QString& path) {
+    QMutexLocker lock(&log_mutex);
+    log_file_override = path;
+}
+
 void set_log_failure_reporter(std::function<void(const QString&)> reporter) {
     QMutexLocker lock(&log_mutex);
     failure_reporter = std::move(reporter);
@@ -62,7 +68,7 @@ bool Log(const QString& text, QString* failure_out) {
 namespace {
 bool write_line(const QString& text, QString& failure) {
     QMutexLocker lock(&log_mutex);
-    const QString path = program_file(QStringLiteral("logfile.txt"));
+    const QString path = log_file_override.isEmpty() ? program_file(QStringLiteral("logfile.txt")) : log_file_override;
     const bool start_line = text == QLatin1String(kStartLine);
     if (start_line && QFile::exists(path) && QFileInfo(path).size() > kLogRotateBytes) {
         if (!rotate(path, program_file(QStringLiteral("logfile.bak"))))

@@ -17,6 +17,10 @@ bool Log(const QString& text);
 // The same, handing the reason of a failure to the caller as well.
 bool Log(const QString& text, QString* failure);
 
+// Writes the log to `path` instead of logfile.txt beside the executable (a command-line tool's
+// --log); an empty path goes back to the default.
+void set_log_file(const QString& path);
+
 // Who hears about a log that cannot be written (the main window shows it once).
 void set_log_failure_reporter(std::function<void(const QString&)> reporter);
 

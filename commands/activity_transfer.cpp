@@ -135,6 +135,9 @@ bool Transfers::read_all_activities() {
     const int failed = each_item([this] { return activity_count; }, [this](int i) {
         for (int f = 1; f <= kActivityFields; ++f) ws.set_activity_mark(i, f, 0);
         if (read_activity(i)) return true;
+        // An instrument that holds no activity answers the first select with a count of 0: an
+        // empty grid, and no failure.
+        if (item_missing_ && instrument_activities_ == 0 && i == 1) return true;
         if (empty_name_) report(text(T_AttivitaSenzaNome).arg(i));
         report(text(T_ActivityReadError));
         return false;

@@ -10,6 +10,7 @@
 #include "recipe_view.h"
 #include "schema.h"
 #include "texts.h"
+#include "whole_save.h"
 #include "workspace.h"
 
 #include <algorithm>
@@ -81,74 +82,6 @@ void set_all_modified(Workspace& ws) {
     ws.recipes_modified = true;
     ws.parameters_modified = true;
 }
-
-// The whole-data save: one write connection and one transaction, so that a crash leaves the
-// file as it was; each row in a savepoint of its own, so that a failing row is rolled back and
-// logged while the others are kept. A failure of the file itself (read-only, disk full, damaged,
-// in use) ends the save at once: nothing is kept, and it is reported once, not for every row.
-class WholeSave {
-public:
-    explicit WholeSave(Database& db, const QString& filename) : db_(db), w_(filename) {
-        started_ = w_.ok() && w_.connection().exec(QStringLiteral("BEGIN IMMEDIATE;"));
-        if (!started_) note_failure(true);
-    }
-    ~WholeSave() {
-        if (started_ && !done_) w_.connection().exec(QStringLiteral("ROLLBACK;"));
-        w_.finish();
-    }
-    bool started() const { return started_; }
-
-    template <typename Write> bool row(Write write) {
-        if (failure_ != FileFailure::None) return false;
-        Connection& c = w_.connection();
-        if (!c.exec(QStringLiteral("SAVEPOINT row;"))) {
-            note_failure(true);
-            return false;
-        }
-        const bool ok = write(c);
-        if (!ok) note_failure(false);
-        if (!ok) c.exec(QStringLiteral("ROLLBACK TO row;"));
-        c.exec(QStringLiteral("RELEASE row;"));
-        ++rows_;
-        if (db_.after_save_row) db_.after_save_row(rows_);
-        return ok;
-    }
-
-    bool commit() {
-        if (!started_ || failure_ != FileFailure::None) return false;
-        done_ = w_.connection().exec(QStringLiteral("COMMIT;"));
-        if (!done_) note_failure(true);
-        const bool closed = w_.finish();
-        if (done_ && !closed && failure_ == FileFailure::None) failure_ = FileFailure::Other;
-        return done_ && closed;
-    }
-
-    FileFailure failure() const { return failure_; }
-    QString engine_message() const { return engine_message_; }
-
-private:
-    // Keeps the first failure of the file; a row's own fault (always_file false) is not one.
-    void note_failure(bool always_file) {
-        if (failure_ != FileFailure::None) return;
-        const Connection& c = w_.connection();
-        const int code = c.is_open() ? c.error_code() : SQLITE_CANTOPEN;
-        FileFailure f = file_failure(code);
-        if (f == FileFailure::None || (f == FileFailure::Other && !always_file)) {
-            if (!always_file) return;
-            f = FileFailure::Other;
-        }
-        failure_ = f;
-        engine_message_ = c.is_open() ? c.error_message() : QStringLiteral("unable to open database file");
-    }
-
-    Database& db_;
-    WriteConnection w_;
-    bool started_ = false;
-    bool done_ = false;
-    int rows_ = 0;
-    FileFailure failure_ = FileFailure::None;
-    QString engine_message_;
-};
 
 // The one message a failed save shows: what failed and what to do.
 QString save_failure_message(FileFailure failure, const QString& engine_message) {

@@ -8,6 +8,7 @@
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 #ifdef Q_OS_UNIX
 #include <sys/socket.h>
@@ -24,6 +25,22 @@ void on_signal(int) {
 #endif
 
 int main(int argc, char* argv[]) {
+    // Answered before any window or display is needed.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("mixora %s\n", MIXORA_VERSION);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::printf("Usage: mixora [--help] [--version]\n"
+                        "       mixora --check-language FILE...    what a language file lacks or has too much of\n"
+                        "       mixora --language-template FILE    every key with its design text, for a new language\n"
+                        "Mixora, the configuration tool of the QZR4850 weighing and dosing controller.\n"
+                        "Without options it opens its window; the settings, the event log and the language\n"
+                        "files are kept beside the program. For scripts and terminals, see mixora-cli --help.\n");
+            return 0;
+        }
+    }
     // The translator's check needs fonts, not a screen.
     bool language_tool = false;
     for (int i = 1; i < argc; ++i)

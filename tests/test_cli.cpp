@@ -1,0 +1,392 @@
+// mixora-cli as a user runs it: the built program against qzr-sim over pseudo-terminals. Backup,
+// restore and compare; a backup cut short; export and import; bad input of every kind.
+
+#include "sim_process.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSerialPort>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <csignal>
+#include <sqlite3.h>
+
+using namespace mixora;
+
+namespace {
+
+struct Run {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+Run cli(const QStringList& args, int timeout_ms = 60000) {
+    QProcess p;
+    p.setProgram(QStringLiteral(MIXORA_CLI_PATH));
+    p.setArguments(args);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start();
+    Run r;
+    if (!p.waitForFinished(timeout_ms)) {
+        p.kill();
+        p.waitForFinished();
+        r.err = QStringLiteral("<timed out>");
+        return r;
+    }
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+bool sql(const QString& path, const QString& statement) {
+    sqlite3* db = nullptr;
+    const bool ok = sqlite3_open(path.toUtf8().constData(), &db) == SQLITE_OK &&
+                    sqlite3_exec(db, statement.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+// Every row of a table, each value with its type, as the file holds it.
+QStringList rows(const QString& path, const QString& table) {
+    QStringList out;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, ("SELECT * FROM " + table + " ORDER BY id").toUtf8().constData(), -1, &s, nullptr) ==
+            SQLITE_OK) {
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            QStringList cols;
+            for (int i = 0; i < sqlite3_column_count(s); ++i) {
+                const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+                cols << QStringLiteral("%1:%2").arg(sqlite3_column_type(s, i)).arg(t ? QString::fromUtf8(t) : QStringLiteral("NULL"));
+            }
+            out << cols.join(u'|');
+        }
+    } else {
+        out << QStringLiteral("<error>");
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return out;
+}
+
+QByteArray digest(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return "<absent>";
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// An instrument memory with `recipes` recipes of `steps` steps, activities and texts.
+QByteArray memory(int recipes, int steps) {
+    QJsonArray activities;
+    for (int n = 1; n <= 12; ++n)
+        activities.append(QJsonObject{{"number", n},
+                                      {"name", QStringLiteral("ATT %1").arg(n)},
+                                      {"registers", QJsonArray{n % 9, 0, 1000 * n, 0, 25, 0, 5, 10 * n, 300, n % 16,
+                                                               (n + 1) % 16, n % 2, 0, n % 8, 15, 20, 5, n % 2, n % 16}}});
+    QJsonArray list;
+    for (int r = 1; r <= recipes; ++r) {
+        QJsonArray s;
+        for (int k = 1; k <= steps; ++k) s.append(QJsonObject{{"activity", 1 + (r + k) % 12}, {"setpoint", 125 * k + r}});
+        list.append(QJsonObject{{"number", r}, {"name", QStringLiteral("RICETTA %1").arg(r)}, {"steps", s}});
+    }
+    const QJsonObject m{{"variant", 7},
+                        {"release", 20},
+                        {"decimals", 2},
+                        {"recipe_capacity", 1000},
+                        {"parameters", QJsonObject{{"main", QJsonArray{150, 0, 2000, 25, 30, 40, 50, 1, 0, 0, 10000, 0,
+                                                                       20000, 1, 2, 3, 4, 5, 1, 15, 1, 2}},
+                                                   {"switches", QJsonArray{1, 0}},
+                                                   {"inputs", QJsonArray{0, 1, 2, 3, 4, 5}}}},
+                        {"activity_count", activities.size()},
+                        {"activities", activities},
+                        {"recipe_count", recipes},
+                        {"recipes", list},
+                        {"headers", QJsonArray{"DITTA ROSSI", "VIA ROMA 1", ""}},
+                        {"code_names", QJsonArray{"FARINA 00", "", "", "", ""}},
+                        {"codes", QJsonArray{"8001234567890"}}};
+    return QJsonDocument(m).toJson();
+}
+
+} // namespace
+
+class TestCli : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void help_and_version();
+    void backup_restore_and_diff();
+    void interrupted_backup_leaves_the_file_data();
+    void interrupted_backup_leaves_the_file();
+    void export_import_round_trip_data();
+    void export_import_round_trip();
+    void bad_input_data();
+    void bad_input();
+
+private:
+    QString path(const QString& name) const { return dir_.filePath(name); }
+    QString start_sim(SimProcess& sim, int recipes, int steps, QStringList extra = {});
+
+    QTemporaryDir dir_;
+    SimProcess preloaded_;
+    QString preloaded_port_;
+    QString backup_;
+};
+
+QString TestCli::start_sim(SimProcess& sim, int recipes, int steps, QStringList extra) {
+    const QString file = path(QStringLiteral("memory-%1-%2.json").arg(recipes).arg(steps));
+    QFile f(file);
+    if (!f.exists() && f.open(QIODevice::WriteOnly)) f.write(memory(recipes, steps));
+    f.close();
+    return sim.start(QStringList{QStringLiteral("--load"), file} + extra);
+}
+
+void TestCli::initTestCase() {
+    QVERIFY(dir_.isValid());
+    qputenv("MIXORA_PORTS", "");
+    preloaded_port_ = start_sim(preloaded_, 5, 4, {QStringLiteral("--no-pacing")});
+    QVERIFY(!preloaded_port_.isEmpty());
+    // One backup of the preloaded instrument serves the tests that need a data-set file.
+    backup_ = path(QStringLiteral("backup.db"));
+    const Run r = cli({"read", "all", "--port", preloaded_port_, "--db", backup_, "--log", path("log.txt")});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(rows(backup_, "Activity").size(), 12);
+    QCOMPARE(rows(backup_, "Recipes").size(), 5);
+    QVERIFY(rows(backup_, "Parameters").first().contains("DITTA ROSSI"));
+}
+
+void TestCli::help_and_version() {
+    const Run help = cli({"--help"});
+    QCOMPARE(help.code, 0);
+    for (const char* part : {"identify", "import", "Exit codes", "3  instrument or port failure"})
+        QVERIFY2(help.out.contains(QLatin1String(part)), part);
+    const Run version = cli({"--version"});
+    QCOMPARE(version.code, 0);
+    QVERIFY(version.out.startsWith("mixora-cli "));
+}
+
+void TestCli::backup_restore_and_diff() {
+    SimProcess fresh;
+    const QString port = fresh.start({QStringLiteral("--no-pacing")});
+    QVERIFY(!port.isEmpty());
+    Run r = cli({"diff", "all", "--port", port, "--db", backup_});
+    QCOMPARE(r.code, 1); // an empty instrument differs from the backup
+
+    r = cli({"write", "all", "--port", port, "--db", backup_, "--yes"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY(r.err.contains("QZR4850 Pr.07 Rel.2.0 on " + port)); // names the instrument it overwrites
+
+    r = cli({"diff", "all", "--port", port, "--db", backup_});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QStringLiteral("no differences\n"));
+
+    const QString changed = path("changed.db");
+    QVERIFY(QFile::copy(backup_, changed));
+    QVERIFY(sql(changed, "UPDATE Recipes SET Setpoint_3 = '9.99' WHERE id = 4;"));
+    r = cli({"diff", "all", "--port", port, "--db", changed});
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.out, QStringLiteral("recipe 4, Setpoint_3: file \"9.99\", instrument \"3.79\"\n"
+                                   "1 difference: activities 0, recipes 1, parameters 0\n"));
+    r = cli({"diff", "recipes", "--port", port, "--db", changed, "--format", "json"});
+    QCOMPARE(r.code, 1);
+    const QJsonObject json = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    QCOMPARE(json["summary"].toObject()["total"].toInt(), 1);
+    const QJsonObject d = json["differences"].toArray().first().toObject();
+    QCOMPARE(d["item"].toInt(), 4);
+    QCOMPARE(d["field"].toString(), QStringLiteral("Setpoint_3"));
+    // Activities alone do not look at recipes.
+    QCOMPARE(cli({"diff", "activities", "--port", port, "--db", changed}).code, 0);
+}
+
+void TestCli::interrupted_backup_leaves_the_file_data() {
+    QTest::addColumn<bool>("kill_sim");
+    QTest::addColumn<int>("code");
+    QTest::newRow("qzr-sim killed") << true << 3;
+    QTest::newRow("Ctrl-C") << false << 130;
+}
+
+void TestCli::interrupted_backup_leaves_the_file() {
+    QFETCH(bool, kill_sim);
+    QFETCH(int, code);
+    SimProcess sim;
+    const QString port = start_sim(sim, 200, 20); // paced: long enough to be cut short
+    QVERIFY(!port.isEmpty());
+    const QString file = path(QStringLiteral("interrupted-%1.db").arg(kill_sim));
+    QFile::remove(file);
+    QVERIFY(QFile::copy(backup_, file));
+    const QByteArray before = digest(file);
+
+    QProcess p;
+    p.setProgram(QStringLiteral(MIXORA_CLI_PATH));
+    p.setArguments({"read", "all", "--port", port, "--db", file});
+    p.setReadChannel(QProcess::StandardError);
+    p.start();
+    QVERIFY(p.waitForStarted());
+    QString err;
+    while (!err.contains("reading recipes: 10%")) {
+        QVERIFY2(p.waitForReadyRead(30000), qPrintable(err));
+        err += QString::fromUtf8(p.readAllStandardError());
+    }
+    if (kill_sim)
+        sim.signal(SIGKILL);
+    else
+        ::kill(pid_t(p.processId()), SIGINT);
+    QVERIFY(p.waitForFinished(60000));
+    err += QString::fromUtf8(p.readAllStandardError());
+    QCOMPARE(p.exitCode(), code);
+    QVERIFY2(err.contains("left as it was"), qPrintable(err));
+    QCOMPARE(digest(file), before);
+}
+
+void TestCli::export_import_round_trip_data() {
+    QTest::addColumn<QString>("format");
+    QTest::newRow("json") << "json";
+    QTest::newRow("csv") << "csv";
+}
+
+void TestCli::export_import_round_trip() {
+    QFETCH(QString, format);
+    // Texts that need quoting, a NULL where an older layout lacked a column, an empty text.
+    const QString original = path("original-" + format + ".db");
+    QFile::remove(original);
+    QVERIFY(QFile::copy(backup_, original));
+    QVERIFY(sql(original, "UPDATE Activity SET Name = 'A,\"B'' C' WHERE id = 2;"
+                          "UPDATE Activity SET out_slow_2 = NULL WHERE id = 3;"
+                          "UPDATE Recipes SET Nome = 'PANE, 50\"' WHERE id = 1;"
+                          "UPDATE Parameters SET Header_3 = '', Code_2 = NULL;"));
+    const QString exported = path("exported-" + format + (format == "json" ? ".json" : ""));
+    Run r = cli({"export", "--db", original, "--format", format, "--out", exported});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    const QString imported = path("imported-" + format + ".db");
+    QFile::remove(imported);
+    r = cli({"import", "--db", imported, "--from", exported});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    for (const char* table : {"Activity", "Recipes", "Parameters"}) {
+        QCOMPARE(rows(imported, table), rows(original, table));
+        QVERIFY(!rows(imported, table).isEmpty());
+    }
+    // Without --out, JSON goes to standard output.
+    if (format == "json") {
+        r = cli({"export", "--db", original});
+        QCOMPARE(r.code, 0);
+        QFile f(exported);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(r.out.toUtf8(), f.readAll());
+    }
+}
+
+void TestCli::bad_input_data() {
+    // %d: the test's folder; %p: the preloaded instrument; %s: a silent one; %b: the backup.
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no command") << QStringList{} << 2 << "no command given";
+    QTest::newRow("unknown command") << QStringList{"backup"} << 2 << "unknown command 'backup'";
+    QTest::newRow("unknown WHAT") << QStringList{"read", "codes", "--port", "%p", "--db", "%d/x.db"} << 2 << "unknown WHAT 'codes'";
+    QTest::newRow("no port") << QStringList{"read", "all", "--db", "%d/x.db"} << 2 << "read needs --port";
+    QTest::newRow("option of another command") << QStringList{"read", "all", "--port", "%p", "--db", "%d/x.db", "--yes"} << 2 << "read does not take --yes";
+    QTest::newRow("write without --yes, no terminal") << QStringList{"write", "all", "--port", "%p", "--db", "%b"} << 2 << "needs --yes";
+    QTest::newRow("port that does not exist") << QStringList{"identify", "--port", "%d/ttyNONE"} << 3 << "cannot open port";
+    QTest::newRow("port without an instrument") << QStringList{"read", "all", "--port", "%s", "--db", "%d/x.db"} << 3 << "no instrument answers on";
+    QTest::newRow("busy port") << QStringList{"identify", "--port", "%busy"} << 3 << "cannot open port";
+    QTest::newRow("not a data-set file") << QStringList{"read", "all", "--port", "%p", "--db", "%d/notes.db"} << 4 << "is not a data-set file";
+    QTest::newRow("other program's database") << QStringList{"diff", "all", "--port", "%p", "--db", "%d/other.db"} << 4 << "none of the tables";
+    QTest::newRow("read-only file") << QStringList{"read", "all", "--port", "%p", "--db", "%d/readonly.db"} << 4 << "is read-only";
+    QTest::newRow("locked file") << QStringList{"read", "all", "--port", "%p", "--db", "%d/locked.db"} << 4 << "is locked by another program";
+    QTest::newRow("write from a missing file") << QStringList{"write", "all", "--port", "%p", "--db", "%d/missing.db", "--yes"} << 4 << "no such file";
+    QTest::newRow("value the instrument cannot hold") << QStringList{"write", "all", "--port", "%p", "--db", "%d/huge.db", "--yes"} << 4 << "huge.db: ";
+    QTest::newRow("malformed JSON") << QStringList{"import", "--db", "%d/x.db", "--from", "%d/broken.json"} << 4 << "broken.json:3: not valid JSON";
+    QTest::newRow("JSON of something else") << QStringList{"import", "--db", "%d/x.db", "--from", "%d/other.json"} << 4 << "not a Mixora data set";
+    QTest::newRow("CSV wrong columns") << QStringList{"import", "--db", "%d/x.db", "--from", "%d/csv-columns"} << 4 << "Activity.csv:1: the columns must be";
+    QTest::newRow("CSV bad number") << QStringList{"import", "--db", "%d/x.db", "--from", "%d/csv-number"} << 4 << "Recipes.csv:2: recipe 1, Setpoint_1:";
+    QTest::newRow("CSV value out of range") << QStringList{"import", "--db", "%d/x.db", "--from", "%d/csv-range"} << 4 << "Recipes.csv:2: recipe 1, Passi: '21' is out of range";
+    QTest::newRow("CSV text too long") << QStringList{"import", "--db", "%d/x.db", "--from", "%d/csv-long"} << 4 << "Recipes.csv:2: recipe 1, Nome: 'ABCDEFGHIJKLMNO' is longer than 14";
+    QTest::newRow("CSV character not carried") << QStringList{"import", "--db", "%d/x.db", "--from", "%d/csv-char"} << 4 << "Recipes.csv:3: recipe 2, Nome: 'PANE \u03a9' holds characters the instrument cannot carry";
+    QTest::newRow("CSV id twice") << QStringList{"import", "--db", "%d/x.db", "--from", "%d/csv-twice"} << 4 << "Recipes.csv:3: recipe 1 comes twice";
+}
+
+void TestCli::bad_input() {
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+
+    static SimProcess silent;
+    static QString silent_port;
+    if (silent_port.isEmpty()) silent_port = silent.start({QStringLiteral("--silent")});
+    static SimProcess busy_sim;
+    static QString busy_port;
+    static QSerialPort holder;
+    if (busy_port.isEmpty()) {
+        busy_port = busy_sim.start({QStringLiteral("--no-pacing")});
+        holder.setPortName(busy_port);
+        QVERIFY(holder.open(QIODevice::ReadWrite));
+    }
+    static bool files_made = false;
+    if (!files_made) {
+        files_made = true;
+        QFile notes(path("notes.db"));
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.write("shopping list: flour, water, salt\n");
+        notes.close();
+        QVERIFY(sql(path("other.db"), "CREATE TABLE invoices (id INTEGER);"));
+        QVERIFY(QFile::copy(backup_, path("readonly.db")));
+        QVERIFY(QFile::setPermissions(path("readonly.db"), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+        QVERIFY(QFile::copy(backup_, path("locked.db")));
+        QVERIFY(QFile::copy(backup_, path("huge.db")));
+        QVERIFY(sql(path("huge.db"), "UPDATE Activity SET Waittime = 7000 WHERE id = 5;"));
+        const auto write = [this](const QString& name, const QByteArray& text) {
+            QDir().mkpath(QFileInfo(path(name)).absolutePath());
+            QFile f(path(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(text);
+        };
+        write("broken.json", "{\n  \"format\": \"mixora-data-set\",\n  \"version\": 1,,\n}\n");
+        write("other.json", "{\"invoices\": []}\n");
+        write("csv-columns/Activity.csv", "id,Name\n1,FARINA\n");
+        QByteArray header = "id,Nome,Passi";
+        for (int k = 1; k <= 20; ++k) header += QStringLiteral(",Activity_%1,Setpoint_%1").arg(k).toUtf8();
+        const auto recipe = [](const QByteArray& id, const QByteArray& name, const QByteArray& steps, const QByteArray& setpoint) {
+            QByteArray row = id + "," + name + "," + steps;
+            for (int k = 1; k <= 20; ++k) row += ",1," + (k == 1 ? setpoint : QByteArray("0"));
+            return row + "\n";
+        };
+        write("csv-number/Recipes.csv", header + "\n" + recipe("1", "PANE", "1", "1.2.3"));
+        write("csv-range/Recipes.csv", header + "\n" + recipe("1", "PANE", "21", "1.5"));
+        write("csv-long/Recipes.csv", header + "\n" + recipe("1", "ABCDEFGHIJKLMNO", "1", "1.5"));
+        write("csv-char/Recipes.csv", header + "\n" + recipe("1", "PANE", "1", "1.5") + recipe("2", "PANE \xce\xa9", "1", "1"));
+        write("csv-twice/Recipes.csv", header + "\n" + recipe("1", "PANE", "1", "1.5") + recipe("1", "PIZZA", "1", "1"));
+    }
+
+    for (QString& a : args)
+        a.replace("%busy", busy_port).replace("%d", dir_.path()).replace("%p", preloaded_port_).replace("%s", silent_port).replace("%b", backup_);
+    QStringList targets;
+    for (int i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == "--db") targets << args[i + 1];
+    QHash<QString, QByteArray> before;
+    for (const QString& t : targets) before[t] = digest(t);
+
+    // Another program holds the write lock of locked.db while the command runs. Taken after the
+    // digests: closing any handle of a file drops this process's locks on it.
+    sqlite3* lock = nullptr;
+    QCOMPARE(sqlite3_open(path("locked.db").toUtf8().constData(), &lock), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(lock, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    const Run r = cli(args);
+    sqlite3_exec(lock, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(lock);
+
+    QVERIFY2(r.code == code, qPrintable(QStringLiteral("exit %1: %2").arg(r.code).arg(r.err)));
+    const QStringList lines = r.err.split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY2(!lines.isEmpty() && lines.first().contains(message), qPrintable(r.err));
+    QVERIFY2(lines.first().startsWith("mixora-cli: "), qPrintable(r.err));
+    for (const QString& t : targets) QCOMPARE(digest(t), before[t]); // nothing written
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "test_cli.moc"

@@ -1,0 +1,37 @@
+#pragma once
+// JSON and CSV forms of a data-set file, for other tools and for hand edits. Both carry the rows
+// of the three tables with the columns of the data-set tables, every value as the text the file
+// gives back for it (NULL kept apart from an empty text), so that export then import gives rows
+// equal to the original's. An import is checked whole before anything is written: values the
+// program or the instrument could not carry are refused with the place they were found.
+
+#include "data_set_file.h"
+
+#include <QString>
+#include <QVector>
+#include <optional>
+
+namespace mixora {
+class Database;
+}
+
+namespace mixora::cli {
+
+// Data-set file -> JSON text; to standard output when `out` is empty.
+bool export_json(const QString& db, const QString& out, QString* error);
+// Data-set file -> Activity.csv, Recipes.csv and Parameters.csv in the folder `out`.
+bool export_csv(const QString& db, const QString& out, QString* error);
+
+struct ImportedTable {
+    Table table;
+    QVector<Row> rows;
+};
+
+// A JSON file or a folder of CSV files, read and checked; nullopt with `error` naming the file,
+// the line or row, the item and the field.
+std::optional<QVector<ImportedTable>> read_import(const QString& from, QString* error);
+
+// Replaces each imported table's rows in `db` (created when missing) in one transaction.
+bool write_import(Database& database, const QString& db, const QVector<ImportedTable>& tables, QString* error);
+
+} // namespace mixora::cli

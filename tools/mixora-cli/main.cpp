@@ -1,0 +1,44 @@
+// mixora-cli: back up, restore and compare instruments from a terminal or a script. No window:
+// QCoreApplication only.
+#include "event_log.h"
+#include "options.h"
+#include "subcommands.h"
+#include "terminal_front.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <cstdio>
+
+using namespace mixora::cli;
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("mixora-cli"));
+    QStringList args = app.arguments();
+    args.removeFirst();
+
+    QString error;
+    const std::optional<Options> o = parse_options(args, &error);
+    if (!o) {
+        std::fprintf(stderr, "mixora-cli: %s\nTry 'mixora-cli --help'.\n", qPrintable(error));
+        return kExitUsage;
+    }
+    if (o->help) {
+        std::fputs(usage_text().toLocal8Bit().constData(), stdout);
+        return kExitDone;
+    }
+    if (o->version) {
+        std::printf("%s\n", qPrintable(version_text()));
+        return kExitDone;
+    }
+    if (!o->log.isEmpty()) mixora::set_log_file(QFileInfo(o->log).absoluteFilePath());
+
+    TerminalFront front(o->quiet);
+    if (o->command == QLatin1String("ports")) return run_ports();
+    if (o->command == QLatin1String("identify")) return run_identify(*o, front);
+    if (o->command == QLatin1String("read")) return run_read(*o, front);
+    if (o->command == QLatin1String("write")) return run_write(*o, front);
+    if (o->command == QLatin1String("diff")) return run_diff(*o, front);
+    if (o->command == QLatin1String("export")) return run_export(*o, front);
+    return run_import(*o, front);
+}

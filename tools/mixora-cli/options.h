@@ -1,0 +1,49 @@
+#pragma once
+// The command line of mixora-cli: subcommands, options and exit codes.
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace mixora::cli {
+
+enum ExitCode : int {
+    kExitDone = 0,         // done, or no differences
+    kExitDifferences = 1,  // differences found
+    kExitUsage = 2,        // the command line is wrong
+    kExitInstrument = 3,   // port or instrument failure
+    kExitDataSet = 4,      // data-set file failure, or data that may not go into one
+    kExitInterrupted = 130 // Ctrl-C: the shell's code for an interrupted command
+};
+
+// What a transfer, diff or import covers.
+struct Kinds {
+    bool activities = false;
+    bool recipes = false;
+    bool parameters = false;
+    bool any() const { return activities || recipes || parameters; }
+};
+
+struct Options {
+    QString command; // ports, identify, read, write, diff, export, import
+    QString what;    // activities, recipes, parameters, all
+    Kinds kinds;
+    QString port;
+    QString db;
+    QString format;  // export: json (default) or csv; diff: text (default) or json
+    QString out;
+    QString from;
+    QString log;
+    bool yes = false;
+    bool quiet = false;
+    bool help = false;
+    bool version = false;
+};
+
+// Parses the arguments after the program name; nullopt with `error` set on a usage error.
+std::optional<Options> parse_options(const QStringList& args, QString* error);
+
+QString usage_text();
+QString version_text();
+
+} // namespace mixora::cli

@@ -16,6 +16,7 @@ public:
     void message(const QString&) override {}
     // "SI" to every question; a box with only an OK button never answers yes.
     bool ask(const QString&, int kind) override { return kind == Question; }
+    bool confirm(const QString&, const QString&, BoxIcon) override { return true; }
     void progress(int, bool) override {}
     void busy(bool) override {}
     void processEvents() override {}

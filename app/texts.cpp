@@ -113,6 +113,7 @@ const QHash<int, QString>& design_table() {
         {66040, QStringLiteral("Stop")},
         {66041, QStringLiteral("Ci sono modifiche non salvate nel database (%1).\nSalvarle prima di uscire?")},
         {66042, QStringLiteral("Applicazione: chiusa senza salvare le modifiche (%1)")},
+        {66043, QStringLiteral("Impossibile salvare la traccia in %1: %2")},
         {66200, QStringLiteral("Chiudere prima la finestra di modifica aperta")},
         {66202, QStringLiteral("Salvare le modifiche?")},
         {66203, QStringLiteral("Valore fuori dai limiti")},

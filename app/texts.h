@@ -114,6 +114,7 @@ enum TextId : int {
     T_FermaTrasferimento = 66040,
     T_SalvareModificheUscita = 66041,
     T_ChiusoSenzaSalvare = 66042,
+    T_TracciaNonSalvata = 66043,
     T_ChiudereEditor = 66200,
     T_SalvareModifiche = 66202,
     T_ValoreFuoriLimiti = 66203,

@@ -1,6 +1,7 @@
 #include "modbus.h"
 
 #include "event_log.h"
+#include "frame_trace.h"
 #include "front.h"
 #include "modbus_frame.h"
 #include "ports.h"
@@ -102,6 +103,7 @@ void ModbusLink::start_thread() {
             if (!port_->isOpen()) return;
             ++counters_.frames_sent;
             counters_.bytes_sent += uint64_t(frame.size());
+            if (trace_) trace_->add(TraceEntry::Sent, frame);
             port_->write(frame);
             port_->flush();
         }, Qt::QueuedConnection);
@@ -112,11 +114,17 @@ void ModbusLink::start_thread() {
     hooks.log = [this](const QString& line) {
         QMetaObject::invokeMethod(this, [line] { Log(line); }, Qt::QueuedConnection);
     };
+    hooks.retry = [this](const Request& req) {
+        QMetaObject::invokeMethod(this, [this, function = req.function] {
+            if (trace_) trace_->add(TraceEntry::Retry, {}, function);
+        }, Qt::QueuedConnection);
+    };
     hooks.exhausted = [this](const Request& req) {
         // Quiet errors count for the request they were set for: a probe given up after its
         // caller has returned still shows nothing.
         const bool report = !req.quiet;
         QMetaObject::invokeMethod(this, [this, req, report] {
+            if (trace_) trace_->add(TraceEntry::GivenUp, req.frame, req.function);
             exhausted_seq_ = req.seq;
             end_wait_if_done();
             if (req.reg == kLinkCheckRegister) {
@@ -229,7 +237,9 @@ void ModbusLink::on_gather_timer() {
 
 void ModbusLink::run_handler() {
     const bool for_caller = wait_seq_ != 0 && state_.request().seq == wait_seq_;
+    const QByteArray seen = trace_ ? state_.rx : QByteArray();
     const ReplyOutcome outcome = handler_.handle();
+    if (trace_ && outcome != ReplyOutcome::Empty && outcome != ReplyOutcome::Incomplete) trace_->add(TraceEntry::Received, seen);
     if (for_caller && outcome != ReplyOutcome::Empty && outcome != ReplyOutcome::Incomplete) last_reply_ = outcome;
     end_wait_if_done();
 }

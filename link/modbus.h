@@ -15,6 +15,7 @@ class QEventLoop;
 namespace mixora {
 
 class Front;
+class FrameTrace;
 class TThgestioneseriale;
 struct Identification;
 
@@ -91,6 +92,8 @@ public:
 
     LinkState& state() { return state_; }
     const LinkCounters& counters() const { return counters_; }
+    // Frames sent and received, repetitions and requests given up go to `trace` while it is set.
+    void set_trace(FrameTrace* trace) { trace_ = trace; }
     QSerialPort& port() { return *port_; }
 
 signals:
@@ -116,7 +119,8 @@ private:
     uint64_t wait_seq_ = 0;
     uint64_t exhausted_seq_ = 0;
     ReplyOutcome last_reply_ = ReplyOutcome::Empty;
-    LinkCounters counters_; // what the handler made of the waited-for reply
+    LinkCounters counters_;
+    FrameTrace* trace_ = nullptr; // what the handler made of the waited-for reply
 };
 
 } // namespace mixora

@@ -54,6 +54,7 @@ void TThgestioneseriale::run() {
             --state_.retries_left;
             set_busy(true);
             hooks_.log(QStringLiteral("Errore: retry(%1)").arg(req.function));
+            if (hooks_.retry) hooks_.retry(req);
         } else {
             state_.finish(req.seq);
             state_.retries_left = state_.timing.retries();

@@ -15,6 +15,7 @@ struct TransmitterHooks {
     std::function<void(const QByteArray& frame)> write; // write the frame if the port is open
     std::function<void(bool)> busy;                      // hourglass or arrow
     std::function<void(const QString&)> log;
+    std::function<void(const Request&)> retry; // no accepted reply: the request goes again
     // The request was tried `attempts` times without an accepted reply.
     std::function<void(const Request&)> exhausted;
 };

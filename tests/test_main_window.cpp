@@ -9,6 +9,7 @@
 #include "sim_process.h"
 #include "parameter_page_view.h"
 #include "event_log.h"
+#include "frame_trace_window.h"
 #include "file_commands.h"
 #include "grid_view.h"
 #include "main_window.h"
@@ -32,6 +33,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabBar>
@@ -600,8 +602,18 @@ void TestMainWindow::transfers_in_the_window() {
         TForm1 form(ws);
         form.show();
         QTRY_VERIFY_WITH_TIMEOUT(form.btRead->isEnabled(), 8000);
+        form.Traccia1->trigger();
+        QVERIFY(form.trace_window());
         QTest::mouseClick(form.btRead, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(ws.SG1.row_count(), 4, 5000);
+        // The trace shows the read: selects, replies of the activity block, and their CRC state.
+        form.trace_window()->show_new();
+        const QString traced = form.trace_window()->lines->toPlainText();
+        QVERIFY(traced.contains("TX  01 10 01 F4 00 03 06 00 00 00 01 00 14"));
+        QVERIFY(traced.contains("fn 3 read 250 x27, CRC ok"));
+        QCOMPARE(int(traced.count("fn 3 reply 54 bytes, CRC ok")), 3);
+        form.trace_window()->close();
+        QTRY_VERIFY(!form.trace_window()); // and the link no longer records
         QTRY_VERIFY_WITH_TIMEOUT(form.btRead->isEnabled(), 3000);
         QCOMPARE(ws.SG1.cell(1, COL_Name), QString("FARINA"));
         QCOMPARE(ws.SG1.cell(1, COL_Preset), QString("15.00"));

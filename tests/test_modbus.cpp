@@ -3,6 +3,7 @@
 #include "event_log.h"
 #include "identification.h"
 #include "link_timing.h"
+#include "frame_trace.h"
 #include "modbus_frame.h"
 #include "paths.h"
 #include "reply_handler.h"
@@ -41,6 +42,9 @@ private slots:
     void expected_counts();
     void replies_data();
     void replies();
+    void trace_decoding_data();
+    void trace_decoding();
+    void trace_ring();
 
 private:
     QString log_text();
@@ -239,6 +243,47 @@ void TestModbus::replies() {
         QVERIFY2(added.trimmed().endsWith(QStringLiteral(" - ") + logged), qPrintable(added));
         QCOMPARE(added.count(u'\n'), 1);
     }
+}
+
+void TestModbus::trace_decoding_data() {
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<bool>("from_master");
+    QTest::addColumn<QString>("decoded");
+    QTest::newRow("read request") << bytes("0103251C00060F02") << true << "fn 3 read 9500 x6, CRC ok";
+    QTest::newRow("write request") << bytes("011001F4000306000000050014B664") << true << "fn 16 write 500 x3, CRC ok";
+    QTest::newRow("read reply") << read_reply(54) << false << "fn 3 reply 54 bytes, CRC ok";
+    QTest::newRow("write acknowledgement") << with_crc(bytes("011001F40003")) << false << "fn 16 ack 500 x3, CRC ok";
+    QTest::newRow("exception") << bytes("019002CDC1") << false << "fn 16 exception 2, CRC ok";
+    QByteArray bad = read_reply(4);
+    bad[bad.size() - 1] = char(bad.at(bad.size() - 1) ^ 1);
+    QTest::newRow("bad CRC") << bad << false << "fn 3 reply 4 bytes, CRC BAD";
+    QTest::newRow("another slave") << with_crc(bytes("0203020000")) << false << "slave 2 fn 3 reply 2 bytes, CRC ok";
+    QTest::newRow("too short") << bytes("0103") << false << "frame too short";
+}
+
+void TestModbus::trace_decoding() {
+    QFETCH(QByteArray, frame);
+    QFETCH(bool, from_master);
+    QFETCH(QString, decoded);
+    QCOMPARE(describe_frame(frame, from_master), decoded);
+    const TraceEntry e{1, 0, from_master ? TraceEntry::Sent : TraceEntry::Received, frame, 0};
+    QVERIFY(trace_line(e).contains(strtohex(frame) + "   " + decoded));
+}
+
+void TestModbus::trace_ring() {
+    // Bounded: the newest entries stay, in order, however many frames went by.
+    FrameTrace trace(3);
+    for (int i = 0; i < 7; ++i) trace.add(TraceEntry::Sent, QByteArray(1, char(i)));
+    QCOMPARE(trace.size(), 3);
+    const QVector<TraceEntry> all = trace.since(0);
+    QCOMPARE(all.size(), 3);
+    QCOMPARE(all[0].bytes, QByteArray(1, char(4)));
+    QCOMPARE(all[2].bytes, QByteArray(1, char(6)));
+    QCOMPARE(trace.since(all[1].seq).size(), 1);
+    trace.add(TraceEntry::Retry, {}, 3);
+    QVERIFY(trace_line(trace.since(trace.last_seq() - 1).last()).contains("repeating fn 3"));
+    trace.clear();
+    QVERIFY(trace.since(0).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestModbus)

@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "about_box.h"
+#include "frame_trace_window.h"
 #include "activity_editor_window.h"
 #include "activity_list_editing.h"
 #include "editor_guard.h"
@@ -250,6 +251,10 @@ void TForm1::build_menus() {
     Exit1 = item(menuBar(), "Exit1");
     connect(Exit1, &QAction::triggered, this, &QWidget::close);
 
+    Servizio1 = menu("Servizio1");
+    Traccia1 = item(Servizio1, "Traccia1");
+    connect(Traccia1, &QAction::triggered, this, &TForm1::open_trace);
+
 #ifndef Q_OS_WIN
     // No system menu to extend here: "About.." is the last item of the main menu.
     About1 = item(menuBar(), "About1");
@@ -460,6 +465,15 @@ void TForm1::SG1DblClickCell(int row, int) {
 }
 
 TFAbout* TForm1::about_box() const { return FAbout.data(); }
+
+TFTrace* TForm1::trace_window() const { return FTrace.data(); }
+
+void TForm1::open_trace() {
+    if (!FTrace) FTrace = new TFTrace(link->modbus(), this);
+    FTrace->show();
+    FTrace->raise();
+    FTrace->activateWindow();
+}
 
 void TForm1::open_about() {
     if (!FAbout) FAbout = new TFAbout(this);

@@ -26,6 +26,7 @@ class ParameterPageView;
 class RecipeListBox;
 class StringGridView;
 class TFAbout;
+class TFTrace;
 class TFActivity;
 class TFRecipe;
 class Transfers;
@@ -89,6 +90,8 @@ public:
     QMenu* Porta1 = nullptr;
     QAction* Exit1 = nullptr;
     QAction* About1 = nullptr; // "About.." where the platform has no system menu
+    QMenu* Servizio1 = nullptr;
+    QAction* Traccia1 = nullptr; // the frame trace, for service staff
 
     static constexpr int kAboutCommand = 1025;
     static constexpr int kMinWidth = 512;
@@ -112,6 +115,8 @@ public:
     void check_port(const QString& caption);
 
     void open_about();
+    void open_trace();
+    TFTrace* trace_window() const;
     void update_buttons();
     TFAbout* about_box() const;
     TFActivity* activity_editor() const;
@@ -165,6 +170,7 @@ private:
     QSize flag_size_; // ImageList1 takes the size of its first picture
     QActionGroup* port_group_ = nullptr;
     QPointer<TFAbout> FAbout;
+    QPointer<TFTrace> FTrace;
     QPointer<TFActivity> FActivity;
     QPointer<TFRecipe> FRecipe;
     bool first_show_done_ = false;

@@ -218,21 +218,36 @@ void SAVEAS1Click(Database& db, Workspace& ws, Front& front) {
     set_all_modified(ws);
 }
 
-bool has_unsaved_changes(Workspace& ws) {
+namespace {
+bool any_mark(const RecipeMarks& m) {
+    const auto set = [](uint8_t v) { return v != 0; };
+    return m.name != 0 || std::any_of(m.activity.begin(), m.activity.end(), set) ||
+           std::any_of(m.setpoint.begin(), m.setpoint.end(), set);
+}
+} // namespace
+
+bool has_unsaved_changes(const Workspace& ws) {
+    if (ws.activities_modified || ws.recipes_modified || ws.parameters_modified) return true;
+    for (int n = 1; n <= ws.activity_count(); ++n)
+        for (int f = 1; f <= kActivityFields; ++f)
+            if (ws.activity_mark(n, f) != 0) return true;
+    for (int i = 1; i <= ws.recipe_count(); ++i)
+        if (any_mark(ws.recipe_marks[i - 1])) return true;
+    for (int p = 1; p <= kParameterCount; ++p)
+        if (ws.parameters.control(p).mark != 0) return true;
+    return false;
+}
+
+void raise_flags_from_marks(Workspace& ws) {
     // A mark says the shown value differs from the file, whoever put it there: its kind is to be
     // saved even when no edit raised its flag (values read from the instrument).
     for (int n = 1; n <= ws.activity_count(); ++n)
         for (int f = 1; f <= kActivityFields; ++f)
             if (ws.activity_mark(n, f) != 0) ws.activities_modified = true;
-    for (int i = 1; i <= ws.recipe_count() && !ws.recipes_modified; ++i) {
-        const RecipeMarks& m = ws.recipe_marks[i - 1];
-        if (m.name != 0 || std::any_of(m.activity.begin(), m.activity.end(), [](uint8_t v) { return v != 0; }) ||
-            std::any_of(m.setpoint.begin(), m.setpoint.end(), [](uint8_t v) { return v != 0; }))
-            ws.recipes_modified = true;
-    }
+    for (int i = 1; i <= ws.recipe_count(); ++i)
+        if (any_mark(ws.recipe_marks[i - 1])) ws.recipes_modified = true;
     for (int p = 1; p <= kParameterCount; ++p)
         if (ws.parameters.control(p).mark != 0) ws.parameters_modified = true;
-    return ws.activities_modified || ws.recipes_modified || ws.parameters_modified;
 }
 
 void bt_dbsaveClick(Database& db, Workspace& ws, Front& front) {

@@ -27,9 +27,10 @@ void SAVEAS1Click(Database& db, Workspace& ws, Front& front);
 void bt_dbsaveClick(Database& db, Workspace& ws, Front& front);
 // What "Salva DB" does once answered: true when everything reached the file.
 bool save_data_set(Database& db, Workspace& ws, Front& front);
-// Whether the working copy holds anything the file does not: a modified flag, or a change mark
-// (whose kind then counts as modified, so that saving writes it).
-bool has_unsaved_changes(Workspace& ws);
+// Whether the working copy holds anything the file does not: a modified flag or a change mark.
+bool has_unsaved_changes(const Workspace& ws);
+// Raises the modified flag of every kind that carries a change mark, so that a save writes it.
+void raise_flags_from_marks(Workspace& ws);
 // "Leggi DB": reloads the active page's data from the file.
 void bt_dbreadClick(Database& db, Workspace& ws, Front& front, int page);
 // Popup "Carica da DB" and "Salva su DB": the selected activity (page "ATTIVITA") or recipe.

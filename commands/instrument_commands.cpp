@@ -11,6 +11,8 @@
 #include "transfers.h"
 #include "workspace.h"
 
+#include <QElapsedTimer>
+
 namespace mixora {
 namespace {
 
@@ -18,12 +20,23 @@ namespace {
 // the progress bar, the buttons and, for page transfers, the link check.
 class TransferScope {
 public:
-    TransferScope(Transfers& t, bool page) : t_(t), page_(page), op_(t.link) {
+    TransferScope(Transfers& t, bool page, bool write = false, int shown_page = -1)
+        : t_(t), page_(page), op_(t.link) {
         t_.clear_cancel();
         t_.ws.set_transfer_running(true);
         if (page_) t_.link.stop_link_check();
+        summary_.write = write;
+        summary_.page = shown_page;
+        clock_.start();
     }
+    // The transfer's outcome, for the status bar.
+    void done(bool ok) { summary_.ok = ok; }
     ~TransferScope() {
+        if (summary_.page >= 0) {
+            summary_.cancelled = t_.cancel_requested();
+            summary_.ms = clock_.elapsed();
+            t_.last_transfer = summary_;
+        }
         t_.clear_cancel();
         t_.front.progress(0, false);
         t_.ws.set_transfer_running(false);
@@ -37,6 +50,8 @@ private:
     Transfers& t_;
     bool page_;
     InstrumentLink::Operation op_;
+    Transfers::Summary summary_;
+    QElapsedTimer clock_;
 };
 
 // A read replaces what an open editor edits: refused while one is open on that data.
@@ -77,21 +92,24 @@ void btReadClick(Transfers& t, int page) {
         t.link.ask_to_connect();
         return;
     }
-    TransferScope scope(t, true);
+    TransferScope scope(t, true, false, page);
     switch (page) {
     case kPageActivities:
-        t.read_all_activities();
+        scope.done(t.read_all_activities());
         ws.SG1.clear_selection();
         ws.SG1.refresh();
         break;
     case kPageRecipes:
-        t.read_all_recipes();
+        scope.done(t.read_all_recipes());
         show_current_recipe(t);
         ws.SG2.clear_selection();
         break;
-    default:
-        if (!t.read_parameters()) t.front.message(text(T_ErroreLetturaParametri));
+    default: {
+        const bool ok = t.read_parameters();
+        scope.done(ok);
+        if (!ok) t.front.message(text(T_ErroreLetturaParametri));
         break;
+    }
     }
 }
 
@@ -114,14 +132,15 @@ void BtWriteClick(Transfers& t, int page) {
         return;
     }
     ws.set_instrument_buttons_enabled(false);
-    TransferScope scope(t, true);
+    TransferScope scope(t, true, true, page);
     switch (page) {
-    case kPageActivities: t.write_all_activities(); break;
-    case kPageRecipes: t.write_all_recipes(); break;
+    case kPageActivities: scope.done(t.write_all_activities()); break;
+    case kPageRecipes: scope.done(t.write_all_recipes()); break;
     default:
         // Read back what the instrument now holds, but never over edits that were not sent.
         const int reported = t.reported();
         if (t.write_parameters()) {
+            scope.done(true);
             t.read_parameters();
         } else if (!t.link.modbus().stopping() && t.reported() == reported) {
             t.front.message(text(T_ErroreScritturaParametri));

@@ -78,6 +78,16 @@ public:
     bool cancel_requested() const { return cancel_requested_; }
     void clear_cancel() { cancel_requested_ = false; }
 
+    // The last transfer the user started, for the status bar.
+    struct Summary {
+        bool write = false;
+        int page = -1;       // -1: none yet
+        bool ok = false;
+        bool cancelled = false;
+        qint64 ms = 0;
+    };
+    Summary last_transfer;
+
     // What the last read of one item found besides failures of the line.
     bool item_missing() const { return item_missing_; }
     bool empty_name() const { return empty_name_; }

@@ -10,6 +10,7 @@
 #include "parameter_page_view.h"
 #include "event_log.h"
 #include "frame_trace_window.h"
+#include "status_line.h"
 #include "file_commands.h"
 #include "grid_view.h"
 #include "main_window.h"
@@ -620,6 +621,18 @@ void TestMainWindow::transfers_in_the_window() {
         QCOMPARE(ws.activity_names[2], QString("SALE"));
         // Differs from the file, which has no activities: marked as read.
         QCOMPARE(ws.activity_mark(1, 1), uint8_t(1));
+        // The status bar: port, instrument, link, the unsaved data set, the last transfer.
+        form.status_line->refresh();
+        QCOMPARE(form.status_line->lb_porta->text(), "Porta: " + device);
+        QCOMPARE(form.status_line->lb_strumento->text(), QString("QZR4850 Pr.07 Rel.2.0"));
+        QCOMPARE(form.status_line->lb_linea->text(), QString("collegato"));
+        QCOMPARE(form.status_line->lb_dati->text(), QString("Dati: Mixora.db *"));
+        QVERIFY(form.status_line->lb_trasferimento->text().startsWith("Lettura activities: riuscita ("));
+        // A silent instrument: the repetitions show, then the answers again.
+        sim.signal(SIGUSR2);
+        QTRY_VERIFY_WITH_TIMEOUT(form.status_line->lb_linea->text().startsWith("ripetizione "), 10000);
+        sim.signal(SIGUSR2);
+        QTRY_COMPARE_WITH_TIMEOUT(form.status_line->lb_linea->text(), QString("collegato"), 10000);
 
         // The click returns when the read has ended: look at the window while it runs, and close it.
         form.Pager->setCurrentIndex(kPageRecipes);

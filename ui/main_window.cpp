@@ -2,6 +2,7 @@
 
 #include "about_box.h"
 #include "frame_trace_window.h"
+#include "status_line.h"
 #include "activity_editor_window.h"
 #include "activity_list_editing.h"
 #include "editor_guard.h"
@@ -35,6 +36,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QShortcut>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
@@ -76,6 +78,7 @@ TForm1::TForm1(Workspace& workspace, QWidget* parent)
     build_controls();
     build_menus();
     connect_commands();
+    status_line = new StatusLine(statusBar(), ws, *link, *transfers);
     connect(&ws, &Workspace::title_changed, this, &TForm1::show_title);
     connect(&ws, &Workspace::layout_changed, this, &TForm1::apply_layout);
     connect(&ws, &Workspace::buttons_changed, this, &TForm1::update_buttons);

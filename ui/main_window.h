@@ -27,6 +27,7 @@ class RecipeListBox;
 class StringGridView;
 class TFAbout;
 class TFTrace;
+class StatusLine;
 class TFActivity;
 class TFRecipe;
 class Transfers;
@@ -90,6 +91,7 @@ public:
     QMenu* Porta1 = nullptr;
     QAction* Exit1 = nullptr;
     QAction* About1 = nullptr; // "About.." where the platform has no system menu
+    StatusLine* status_line = nullptr;
     QMenu* Servizio1 = nullptr;
     QAction* Traccia1 = nullptr; // the frame trace, for service staff
 

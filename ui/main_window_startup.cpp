@@ -138,6 +138,7 @@ void TForm1::close_by_signal() {
 
 void TForm1::closeEvent(QCloseEvent* event) {
     if (!closing_ && has_unsaved_changes(ws)) {
+        raise_flags_from_marks(ws); // unsaved_kinds() names them
         if (closing_by_signal_ || ws.transfer_running()) {
             // Nobody to ask (or a transfer to end at once): the close goes on, and the log keeps
             // what it left unsaved.
@@ -148,6 +149,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
                 event->ignore();
                 return;
             case QMessageBox::Save:
+                raise_flags_from_marks(ws);
                 if (!save_data_set(*db, ws, *this)) {
                     event->ignore(); // the save said what went wrong; nothing is lost
                     return;

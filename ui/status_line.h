@@ -1,0 +1,39 @@
+#pragma once
+// The status bar of the main window: the port in use, the instrument, the link's state as it
+// changes, the data-set file with a mark when something is unsaved, and the last transfer's
+// result and duration. It looks at the state four times a second; it changes nothing.
+
+#include <QObject>
+#include <QTimer>
+
+class QLabel;
+class QStatusBar;
+
+namespace mixora {
+
+class InstrumentLink;
+class Transfers;
+class Workspace;
+
+class StatusLine : public QObject {
+    Q_OBJECT
+public:
+    StatusLine(QStatusBar* bar, Workspace& ws, InstrumentLink& link, Transfers& transfers);
+
+    QLabel* lb_porta = nullptr;
+    QLabel* lb_strumento = nullptr;
+    QLabel* lb_linea = nullptr;
+    QLabel* lb_dati = nullptr;
+    QLabel* lb_trasferimento = nullptr;
+
+    // Shows the state as it is now (the timer calls it; tests may too).
+    void refresh();
+
+private:
+    Workspace& ws_;
+    InstrumentLink& link_;
+    Transfers& transfers_;
+    QTimer timer_;
+};
+
+} // namespace mixora

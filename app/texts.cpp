@@ -156,6 +156,9 @@ const QHash<int, QString>& design_table() {
         {66606, QStringLiteral("''%1'' is not a valid integer value")},
         {66607, QStringLiteral("INFO")},
         {66608, QStringLiteral("Database (*.db)")},
+        {66900, QStringLiteral("'%1' non è il percorso completo di un dispositivo (per esempio /dev/ttyUSB0).")},
+        {66901, QStringLiteral("%1 non esiste.")},
+        {66902, QStringLiteral("%1 non è una porta seriale.")},
     };
     return table;
 }

@@ -155,6 +155,11 @@ enum TextId : int {
     T_NumeroInteroNonValido = 66606,
     T_INFO = 66607,
     T_FiltroDatabase = 66608,
+
+    // Device paths typed for a port.
+    T_PercorsoNonCompleto = 66900,
+    T_PercorsoInesistente = 66901,
+    T_NonDispositivoSeriale = 66902,
 };
 
 // The text of `id` in the language in force (the design text when none replaces it).

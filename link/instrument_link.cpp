@@ -34,7 +34,7 @@ InstrumentLink::InstrumentLink(Workspace& workspace, Front& front, const LinkTim
 InstrumentLink::~InstrumentLink() { shutdown(); }
 
 void InstrumentLink::cercacom() {
-    present_ = present_ports();
+    present_ = present_ports(typed_ports_);
     known_ports_.clear();
     QStringList captions;
     for (const PortEntry& p : present_) {
@@ -62,9 +62,18 @@ void InstrumentLink::check_port(const QString& caption) {
 
 QString InstrumentLink::check_saved_port(const QString& porta) {
     porta_ = porta;
-    const QString caption = caption_for_porta(porta);
-    if (porta != QLatin1String("0") && menu_.contains(caption)) {
+    QString caption = caption_for_setting(porta, present_);
+#ifndef Q_OS_WIN
+    // A device path the system does not list (a pseudo-terminal, a port typed by hand).
+    if (caption.isEmpty() && porta != QLatin1String("0") && check_device_path(porta, nullptr)) {
+        typed_ports_.append(porta);
+        cercacom();
+        caption = caption_for_setting(porta, present_);
+    }
+#endif
+    if (!caption.isEmpty() && menu_.contains(caption)) {
         check_port(caption);
+        porta_ = porta_for_caption(caption);
     } else {
         check_port(QLatin1String(kNoPortCaption));
         porta_ = QStringLiteral("0");
@@ -79,10 +88,42 @@ void InstrumentLink::choose_port(const QString& caption) {
     impostacom();
 }
 
+bool InstrumentLink::choose_device_path(const QString& typed) {
+    const QString path = typed.trimmed();
+    QString why;
+    if (!check_device_path(path, &why)) {
+        Log(QStringLiteral("Porta: ") + why);
+        front_.message(why);
+        return false;
+    }
+    // A path to a port the menu already has (/dev/ttyUSB0, a stable link) chooses that port.
+    QString caption = caption_for_setting(path, present_);
+    if (caption.isEmpty()) {
+        if (!typed_ports_.contains(path)) typed_ports_.append(path);
+        cercacom();
+        caption = caption_for_setting(path, present_);
+    }
+    if (caption.isEmpty() || !menu_.contains(caption)) return false;
+    check_port(caption);
+    porta_ = porta_for_caption(caption);
+    return impostacom();
+}
+
+QString InstrumentLink::port_label(const QString& caption) const {
+    const PortEntry entry = present_entry(caption);
+    return entry.caption.isEmpty() ? caption : entry.label();
+}
+
+PortEntry InstrumentLink::present_entry(const QString& caption) const {
+    for (const PortEntry& p : present_)
+        if (p.caption == caption) return p;
+    return {};
+}
+
 QString InstrumentLink::location_for(const QString& caption) const {
     for (const PortEntry& p : present_)
         if (p.caption == caption) return p.location;
-    for (const PortEntry& p : present_ports())
+    for (const PortEntry& p : present_ports(typed_ports_))
         if (p.caption == caption) return p.location;
     return caption;
 }
@@ -112,7 +153,12 @@ bool InstrumentLink::impostacom() {
 #else
     const bool usable = !porta_.isEmpty();
 #endif
-    if (usable) configured_ = caption;
+    if (usable) {
+        // The stable name stays known while the adapter is out, so that it is found again.
+        const QString by_id = present_entry(caption).by_id;
+        if (caption != configured_ || !by_id.isEmpty()) configured_by_id_ = by_id;
+        configured_ = caption;
+    }
     if (!usable || !modbus_.open_port(location_for(caption))) {
         const QString what = caption + u' ' + text(T_NonDisponibile);
         Log(QStringLiteral("Porta: ") + what + (usable ? QStringLiteral(" (") + modbus_.port_error() + u')' : QString()));
@@ -126,7 +172,8 @@ bool InstrumentLink::impostacom() {
 }
 
 QString InstrumentLink::port_setting() const {
-    return configured_.isEmpty() ? QStringLiteral("0") : porta_for_caption(configured_);
+    if (configured_.isEmpty()) return QStringLiteral("0");
+    return configured_by_id_.isEmpty() ? porta_for_caption(configured_) : configured_by_id_;
 }
 
 bool InstrumentLink::probe() {
@@ -242,17 +289,32 @@ void InstrumentLink::messaggiousb() {
     // Listing the ports takes milliseconds: not while a reply is being gathered. A port that goes
     // away meanwhile fails its reads and is closed by that.
     if (busy()) return;
-    const QList<PortEntry> now = present_ports();
+    const QList<PortEntry> now = present_ports(typed_ports_);
     QSet<QString> captions;
     for (const PortEntry& p : now) captions.insert(p.caption);
     const QSet<QString> arrived = captions - known_ports_;
     const QSet<QString> removed = known_ports_ - captions;
     known_ports_ = captions;
     if (!removed.isEmpty() && !configured_.isEmpty() && removed.contains(configured_)) port_gone();
-    if (!arrived.isEmpty()) {
-        cercacom();
-        if (!configured_.isEmpty() && arrived.contains(configured_)) defer_impostacom();
+    if (arrived.isEmpty()) return;
+    cercacom();
+    if (configured_.isEmpty()) return;
+    if (arrived.contains(configured_)) {
+        defer_impostacom();
+        return;
     }
+    // The adapter of the port in use plugged back in under another name: its stable name finds it.
+    // Not after the user chose "NO" or another port.
+    if (configured_by_id_.isEmpty() || modbus_.port_open() || porta_ != porta_for_caption(configured_)) return;
+    for (const PortEntry& p : present_)
+        if (p.by_id == configured_by_id_ && arrived.contains(p.caption)) {
+            Log(QStringLiteral("Porta: %1 -> %2").arg(configured_, p.caption));
+            configured_ = p.caption;
+            porta_ = porta_for_caption(p.caption);
+            check_port(p.caption);
+            defer_impostacom();
+            return;
+        }
 }
 
 void InstrumentLink::port_gone() {

@@ -43,15 +43,21 @@ public:
     void cercacom();                        // rebuild from the ports present; nothing checked
     QStringList ports() const { return menu_; } // captions in menu order, "NO" last
     QString checked_port() const { return checked_; }
-    // loadfile: checks the item of the saved setting; "0" when that port is not present.
+    // loadfile: checks the item of the saved setting; "0" when that port is not present. A stable
+    // link finds its adapter under the name it has now; a device path not listed joins the menu.
     QString check_saved_port(const QString& porta);
     void choose_port(const QString& caption); // the menu click
+    // A device path the user typed: checked, added to the menu while it exists, and chosen.
+    bool choose_device_path(const QString& path);
+    // What the menu shows for `caption`: beside it the port's stable name, when it has one.
+    QString port_label(const QString& caption) const;
 
     QString porta() const { return porta_; }
     void set_porta(const QString& porta) { porta_ = porta; }
     // (Re)opens the chosen port and, while the window is visible, probes the instrument.
     bool impostacom();
-    // What the settings file keeps: the last port set up (not changed by "NO"), "0" if none.
+    // What the settings file keeps: the last port set up (not changed by "NO"), by its stable
+    // name when it has one; "0" if none.
     QString port_setting() const;
     bool port_open() const { return modbus_.port_open(); }
 
@@ -116,6 +122,7 @@ private:
     void run_deferred();
     void operation_ended();
     QString location_for(const QString& caption) const;
+    PortEntry present_entry(const QString& caption) const;
 
     Workspace& ws_;
     Front& front_;
@@ -131,6 +138,8 @@ private:
     QString checked_;
     QString porta_ = QStringLiteral("0");
     QString configured_; // caption of the last port set up
+    QString configured_by_id_; // its stable name, kept while it is unplugged
+    QStringList typed_ports_;  // device paths the user typed or the settings named
     bool window_visible_ = false;
     bool impostacom_pending_ = false;
     QList<std::function<void()>> idle_commands_;

@@ -1,5 +1,8 @@
 #include "ports.h"
 
+#include "texts.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSerialPortInfo>
@@ -16,28 +19,91 @@
 
 namespace mixora {
 
-QList<PortEntry> present_ports() {
+QString PortEntry::label() const {
+    if (by_id.isEmpty()) return caption;
+    return caption + QStringLiteral(" \u2014 ") + QFileInfo(by_id).fileName();
+}
+
+QString stable_names_folder() {
+    const QString named = qEnvironmentVariable(kByIdVariable);
+    return named.isEmpty() ? QString::fromLatin1(kByIdFolder) : named;
+}
+
+QHash<QString, QString> stable_links(const QString& folder) {
+    QHash<QString, QString> links;
+    if (folder.isEmpty()) return links;
+    const QDir dir(folder);
+    // Sorted by name, so that of several links to one device the same one wins every time.
+    for (const QFileInfo& link : dir.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (!link.isSymLink()) continue;
+        const QString device = link.canonicalFilePath(); // empty for a dangling link
+        if (device.isEmpty() || links.contains(device)) continue;
+        links.insert(device, link.absoluteFilePath());
+    }
+    return links;
+}
+
+QList<PortEntry> present_ports(const QStringList& typed, const QString& by_id_folder) {
     QList<PortEntry> ports;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
 #ifdef Q_OS_WIN
-        ports.append({info.portName(), info.portName()});
+        ports.append({info.portName(), info.portName(), {}});
 #else
-        ports.append({info.portName(), info.systemLocation()});
+        ports.append({info.portName(), info.systemLocation(), {}});
 #endif
     }
 #ifndef Q_OS_WIN
-    const QString listed = qEnvironmentVariable(kPortsVariable);
-    for (const QString& path : listed.split(u':', Qt::SkipEmptyParts)) {
+    const QStringList listed = qEnvironmentVariable(kPortsVariable).split(u':', Qt::SkipEmptyParts) + typed;
+    for (const QString& path : listed) {
         // A path that does not exist (a simulated instrument not running) is a port not plugged in.
         if (!QFileInfo::exists(path)) continue;
         const bool known = std::any_of(ports.begin(), ports.end(), [&](const PortEntry& p) { return p.caption == path; });
-        if (!known) ports.append({path, path});
+        if (!known) ports.append({path, path, {}});
     }
+    const QHash<QString, QString> links = stable_links(by_id_folder);
+    if (!links.isEmpty())
+        for (PortEntry& p : ports) p.by_id = links.value(QFileInfo(p.location).canonicalFilePath());
+#else
+    Q_UNUSED(typed);
+    Q_UNUSED(by_id_folder);
 #endif
     std::stable_sort(ports.begin(), ports.end(), [](const PortEntry& a, const PortEntry& b) {
         return QString::compare(a.caption, b.caption, Qt::CaseInsensitive) < 0;
     });
     return ports;
+}
+
+QString caption_for_setting(const QString& porta, const QList<PortEntry>& present) {
+    if (porta.isEmpty() || porta == QLatin1String("0")) return {};
+    const QString caption = caption_for_porta(porta);
+    for (const PortEntry& p : present)
+        if (p.caption == caption) return p.caption;
+#ifndef Q_OS_WIN
+    for (const PortEntry& p : present)
+        if (!p.by_id.isEmpty() && p.by_id == porta) return p.caption;
+    // A path to a port the menu lists under another name (/dev/ttyUSB0 for ttyUSB0, or a stable
+    // link the stable names folder does not hold).
+    const QString device = QFileInfo(porta).canonicalFilePath();
+    if (device.isEmpty()) return {};
+    for (const PortEntry& p : present)
+        if (QFileInfo(p.location).canonicalFilePath() == device) return p.caption;
+#endif
+    return {};
+}
+
+bool check_device_path(const QString& path, QString* why) {
+    const auto refuse = [&](int id) {
+        if (why) *why = text(id).arg(path);
+        return false;
+    };
+    if (path.trimmed().isEmpty() || !QDir::isAbsolutePath(path)) return refuse(T_PercorsoNonCompleto);
+    if (!QFileInfo::exists(path)) return refuse(T_PercorsoInesistente);
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISCHR(st.st_mode))
+        return refuse(T_NonDispositivoSeriale);
+#endif
+    return true;
 }
 
 void sort_port_captions(QStringList& captions) {

@@ -11,6 +11,7 @@
 #include "texts.h"
 #include "workspace.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -70,6 +71,12 @@ private slots:
     void port_menu_setting();
     void missing_port();
     void port_taken_by_another();
+    void stable_names_data();
+    void stable_names();
+    void device_path_check_data();
+    void device_path_check();
+    void replugged_adapter_found_again();
+    void typed_device_path();
 
 private:
     // Starts qzr-sim behind the link path and a link on that port, probed and identified unless
@@ -712,6 +719,217 @@ void TestLink::port_taken_by_another() {
     QVERIFY(second->probe());
     QCOMPARE(ws2.ident.code, QStringLiteral("0720"));
     second.reset();
+}
+
+
+// A fixture of "device" files in dev/ and symlinks to them in by-id/: "name>target" links to
+// dev/target ("name>" alone makes a plain file). The setting is "by-id/NAME" or "dev/NAME".
+void TestLink::stable_names_data() {
+    QTest::addColumn<QStringList>("devices");
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<QStringList>("links");
+    QTest::addColumn<QStringList>("expected"); // "device=link name" per device, "device=" for none
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("found"); // device the setting finds, empty for none
+
+    const QString ftdi = QStringLiteral("usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0");
+    const QString other = QStringLiteral("usb-Prolific_PL2303-if00-port0");
+    QTest::newRow("link to ttyUSB0") << QStringList{"ttyUSB0"} << true << QStringList{ftdi + ">ttyUSB0"}
+                                     << QStringList{"ttyUSB0=" + ftdi} << "by-id/" + ftdi << "ttyUSB0";
+    QTest::newRow("two adapters") << QStringList{"ttyUSB0", "ttyUSB1"} << true
+                                  << QStringList{ftdi + ">ttyUSB1", other + ">ttyUSB0"}
+                                  << QStringList{"ttyUSB0=" + other, "ttyUSB1=" + ftdi} << "by-id/" + ftdi << "ttyUSB1";
+    // The menu shows the first by name; a setting naming the other still finds the device.
+    QTest::newRow("two links to one device")
+        << QStringList{"ttyACM0"} << true << QStringList{"usb-Z-if00>ttyACM0", "usb-A-if00>ttyACM0"}
+        << QStringList{"ttyACM0=usb-A-if00"} << "by-id/usb-Z-if00" << "ttyACM0";
+    QTest::newRow("dangling link") << QStringList{"ttyUSB0"} << true << QStringList{"usb-GONE>ttyUSB7", ftdi + ">ttyUSB0"}
+                                   << QStringList{"ttyUSB0=" + ftdi} << "by-id/usb-GONE" << "";
+    QTest::newRow("file that is no link") << QStringList{"ttyUSB0"} << true << QStringList{ftdi + ">"}
+                                          << QStringList{"ttyUSB0="} << "by-id/" + ftdi << "";
+    QTest::newRow("no folder") << QStringList{"ttyUSB0"} << false << QStringList{} << QStringList{"ttyUSB0="}
+                               << "by-id/" + ftdi << "";
+    // Saved while the adapter was ttyUSB0; plugged back in, it is ttyUSB1.
+    QTest::newRow("device number changed") << QStringList{"ttyUSB1"} << true << QStringList{ftdi + ">ttyUSB1"}
+                                           << QStringList{"ttyUSB1=" + ftdi} << "by-id/" + ftdi << "ttyUSB1";
+    // An older settings file keeps the device name itself.
+    QTest::newRow("plain name, with a link") << QStringList{"ttyUSB0"} << true << QStringList{ftdi + ">ttyUSB0"}
+                                             << QStringList{"ttyUSB0=" + ftdi} << "dev/ttyUSB0" << "ttyUSB0";
+    QTest::newRow("plain name, gone") << QStringList{"ttyUSB1"} << true << QStringList{ftdi + ">ttyUSB1"}
+                                      << QStringList{"ttyUSB1=" + ftdi} << "dev/ttyUSB0" << "";
+}
+
+void TestLink::stable_names() {
+    QFETCH(QStringList, devices);
+    QFETCH(bool, folder);
+    QFETCH(QStringList, links);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, setting);
+    QFETCH(QString, found);
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QDir dir(root.path());
+    QVERIFY(dir.mkpath(QStringLiteral("dev")));
+    QStringList typed;
+    for (const QString& d : devices) {
+        QFile f(dir.filePath("dev/" + d));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        typed.append(f.fileName());
+    }
+    const QString by_id = dir.filePath(QStringLiteral("by-id"));
+    if (folder) QVERIFY(dir.mkpath(QStringLiteral("by-id")));
+    for (const QString& l : links) {
+        const QString name = l.section(u'>', 0, 0), target = l.section(u'>', 1);
+        if (target.isEmpty()) {
+            QFile f(by_id + u'/' + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        } else {
+            QVERIFY(QFile::link(QStringLiteral("../dev/") + target, by_id + u'/' + name));
+        }
+    }
+
+    QList<PortEntry> ours;
+    for (const PortEntry& p : present_ports(typed, by_id))
+        if (p.caption.startsWith(root.path())) ours.append(p);
+    QCOMPARE(ours.size(), devices.size());
+    for (int i = 0; i < ours.size(); ++i) {
+        const QString device = expected[i].section(u'=', 0, 0), link = expected[i].section(u'=', 1);
+        QCOMPARE(ours[i].caption, dir.filePath("dev/" + device));
+        QCOMPARE(ours[i].by_id, link.isEmpty() ? QString() : by_id + u'/' + link);
+        QCOMPARE(ours[i].label(), link.isEmpty() ? ours[i].caption : ours[i].caption + QString::fromUtf8(" — ") + link);
+    }
+    const QString caption = caption_for_setting(dir.filePath(setting), ours);
+    QCOMPARE(caption, found.isEmpty() ? QString() : dir.filePath("dev/" + found));
+}
+
+void TestLink::device_path_check_data() {
+    QTest::addColumn<QString>("path"); // "@" stands for a fresh temporary folder
+    QTest::addColumn<int>("refused");  // text of the refusal, 0 when the path is taken
+
+    QTest::newRow("character device") << "/dev/null" << 0;
+    QTest::newRow("link to a character device") << "@/link-null" << 0;
+    QTest::newRow("empty") << "" << int(T_PercorsoNonCompleto);
+    QTest::newRow("name only") << "ttyUSB0" << int(T_PercorsoNonCompleto);
+    QTest::newRow("relative") << "dev/ttyUSB0" << int(T_PercorsoNonCompleto);
+    QTest::newRow("absent") << "@/ttyUSB9" << int(T_PercorsoInesistente);
+    QTest::newRow("dangling link") << "@/link-gone" << int(T_PercorsoInesistente);
+    QTest::newRow("plain file") << "@/file" << int(T_NonDispositivoSeriale);
+    QTest::newRow("folder") << "@" << int(T_NonDispositivoSeriale);
+}
+
+void TestLink::device_path_check() {
+    QFETCH(QString, path);
+    QFETCH(int, refused);
+    QTemporaryDir root;
+    QVERIFY(QFile::link(QStringLiteral("/dev/null"), root.filePath(QStringLiteral("link-null"))));
+    QVERIFY(QFile::link(root.filePath(QStringLiteral("gone")), root.filePath(QStringLiteral("link-gone"))));
+    QFile file(root.filePath(QStringLiteral("file")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    path.replace(u'@', root.path());
+
+    QString why = QStringLiteral("unchanged");
+    QCOMPARE(check_device_path(path, &why), refused == 0);
+    QCOMPARE(why, refused == 0 ? QStringLiteral("unchanged") : text(refused).arg(path));
+}
+
+void TestLink::replugged_adapter_found_again() {
+    // The adapter's stable name, as the system keeps it, leads to the simulator's terminal.
+    QTemporaryDir by_id;
+    const QString stable = by_id.filePath(QStringLiteral("usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0"));
+    const QString second_path = dir_.filePath(QStringLiteral("ttySIM2"));
+    qputenv(kByIdVariable, by_id.path().toLocal8Bit());
+    qputenv(kPortsVariable, (link_path_ + u':' + second_path).toLocal8Bit());
+    const auto restore = qScopeGuard([&] {
+        qunsetenv(kByIdVariable);
+        qputenv(kPortsVariable, link_path_.toLocal8Bit());
+    });
+    QVERIFY(!sim_.start({QStringLiteral("--link"), link_path_}).isEmpty());
+    QVERIFY(QFile::link(QFileInfo(link_path_).canonicalFilePath(), stable));
+
+    // Saved by its stable name: found, shown beside the device name, and kept by that name.
+    link_ = std::make_unique<InstrumentLink>(*ws_, *front_, short_timing());
+    link_->cercacom();
+    QCOMPARE(link_->check_saved_port(stable), link_path_);
+    QCOMPARE(link_->checked_port(), link_path_);
+    QCOMPARE(link_->port_label(link_path_), link_path_ + QString::fromUtf8(" — ") + QFileInfo(stable).fileName());
+    QVERIFY(link_->ports().contains(link_path_));
+    link_->modbus().start_thread();
+    link_->set_window_visible(true);
+    QVERIFY(link_->impostacom());
+    QCOMPARE(ws_->ident.code, QStringLiteral("0720"));
+    QCOMPARE(link_->port_setting(), stable);
+
+    // Pulled out: the port closes, the setting keeps the stable name.
+    sim_.stop();
+    QVERIFY(QFile::remove(stable));
+    link_->messaggiousb();
+    QVERIFY(!link_->port_open());
+    QCOMPARE(link_->port_setting(), stable);
+
+    // Plugged back in under another name: reopened there and identified.
+    SimProcess second;
+    QVERIFY(!second.start({QStringLiteral("--link"), second_path}).isEmpty());
+    QVERIFY(QFile::link(QFileInfo(second_path).canonicalFilePath(), stable));
+    link_->messaggiousb();
+    QTRY_VERIFY_WITH_TIMEOUT(link_->port_open() && !ws_->ident.code.isEmpty(), 5000);
+    QCOMPARE(link_->checked_port(), second_path);
+    QCOMPARE(link_->port_setting(), stable);
+    QVERIFY(front_->messages.isEmpty());
+
+    link_->choose_port(QLatin1String(kNoPortCaption));
+    link_.reset();
+    second.stop();
+}
+
+void TestLink::typed_device_path() {
+    // A terminal the system does not list, reached through a link of the user's own.
+    QVERIFY(connect_sim({}, false));
+    link_->choose_port(QLatin1String(kNoPortCaption));
+    QTemporaryDir own;
+    const QString typed = own.filePath(QStringLiteral("instrument"));
+    QVERIFY(QFile::link(QFileInfo(link_path_).canonicalFilePath(), typed));
+    qputenv(kPortsVariable, QByteArray());
+    const auto restore = qScopeGuard([&] { qputenv(kPortsVariable, link_path_.toLocal8Bit()); });
+    link_->cercacom();
+    QVERIFY(!link_->ports().contains(typed));
+
+    // Refused paths leave the port and the menu as they were.
+    const QStringList before = link_->ports();
+    for (const QString& bad : {QStringLiteral("instrument"), own.filePath(QStringLiteral("absent"))}) {
+        QVERIFY(!link_->choose_device_path(bad));
+        QCOMPARE(link_->ports(), before);
+        QCOMPARE(link_->checked_port(), QStringLiteral("NO"));
+    }
+    QCOMPARE(front_->messages, (QStringList{text(T_PercorsoNonCompleto).arg("instrument"),
+                                            text(T_PercorsoInesistente).arg(own.filePath(QStringLiteral("absent")))}));
+    QVERIFY(log_text().contains(QStringLiteral(" - Porta: ") + text(T_PercorsoInesistente).arg(own.filePath("absent"))));
+    front_->messages.clear();
+
+    // Opened like any port, checked, in the menu, and kept in the settings.
+    QVERIFY(link_->choose_device_path(u' ' + typed + u' '));
+    QVERIFY(link_->port_open());
+    QCOMPARE(ws_->ident.code, QStringLiteral("0720"));
+    QCOMPARE(link_->checked_port(), typed);
+    QVERIFY(link_->ports().contains(typed));
+    QCOMPARE(link_->ports().last(), QStringLiteral("NO"));
+    QCOMPARE(link_->port_setting(), typed);
+
+    // The next start finds it from the settings alone.
+    Workspace ws2;
+    RecordingFront front2;
+    InstrumentLink next(ws2, front2, short_timing());
+    next.cercacom();
+    QCOMPARE(next.check_saved_port(typed), typed);
+    QCOMPARE(next.checked_port(), typed);
+
+    // Gone: the next rebuild of the menu leaves it out.
+    link_->choose_port(QLatin1String(kNoPortCaption));
+    QVERIFY(QFile::remove(typed));
+    link_->cercacom();
+    QVERIFY(!link_->ports().contains(typed));
+    QCOMPARE(link_->port_setting(), typed);
+    QVERIFY(front_->messages.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestLink)

@@ -16,12 +16,15 @@
 #include "main_window.h"
 #include "mark_colours.h"
 #include "paths.h"
+#include "port_path_dialog.h"
+#include "ports.h"
 #include "question_box.h"
 #include "recipe_list_view.h"
 #include "texts.h"
 #include "workspace.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -89,6 +92,7 @@ private slots:
     void instrument_in_the_window();
     void transfers_in_the_window();
     void port_chosen_after_broken_settings();
+    void ports_by_stable_name_and_typed_path();
     void updater_started_when_present();
     void activity_editor_by_double_click();
     void recipe_editor_by_double_click();
@@ -675,6 +679,81 @@ void TestMainWindow::port_chosen_after_broken_settings() {
         QVERIFY(form.close());
     }
     qunsetenv("MIXORA_PORTS");
+}
+
+void TestMainWindow::ports_by_stable_name_and_typed_path() {
+#ifdef Q_OS_WIN
+    QSKIP("Device paths and stable names are a Linux matter");
+#else
+    SimProcess sim;
+    const QString device = sim.start({});
+    QVERIFY(!device.isEmpty());
+    QVERIFY(QDir(dir->path()).mkpath("by-id"));
+    const QString name = "usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0";
+    const QString stable = dir->filePath("by-id/" + name);
+    QVERIFY(QFile::link(QFileInfo(device).canonicalFilePath(), stable));
+    qputenv(kPortsVariable, device.toLocal8Bit());
+    qputenv(kByIdVariable, dir->filePath("by-id").toLocal8Bit());
+    const auto restore = qScopeGuard([] {
+        qunsetenv(kPortsVariable);
+        qunsetenv(kByIdVariable);
+    });
+    write_file("Mixora.dat", (stable + "\r\n" + dir->filePath("Mixora.db") + "\r\n10\r\n20\r\n700\r\n500\r\nItaliano\r\n").toLocal8Bit());
+    ModalWatcher watcher;
+    const auto port_item = [](TForm1& form, const QString& caption) -> QAction* {
+        for (QAction* a : form.Porta1->actions())
+            if (a->isCheckable() && a->data().toString() == caption) return a;
+        return nullptr;
+    };
+    // Answers the path dialog with `typed` once it is open.
+    const auto type_path = [](const QString& typed) {
+        QTimer::singleShot(20, [typed] {
+            auto* dialog = qobject_cast<TFPortPath*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            dialog->ed_percorso->setText(typed);
+            dialog->accept();
+        });
+    };
+    {
+        // Found by its stable name, shown beside the device name; "NO" stays last.
+        Workspace ws;
+        TForm1 form(ws);
+        QCOMPARE(form.checked_port(), device);
+        QAction* item = port_item(form, device);
+        QVERIFY(item && item->isChecked());
+        QCOMPARE(item->text(), device + QString::fromUtf8(" — ") + name);
+        QCOMPARE(form.Porta1->actions().first(), form.Percorso1);
+        QCOMPARE(form.Porta1->actions().last()->text(), QString("NO"));
+        QVERIFY(form.close());
+    }
+    QVERIFY(read_file("Mixora.dat").startsWith((stable + "\r\n").toLocal8Bit()));
+
+    // A path typed in "Porta" > "Percorso...": a refused one changes nothing, a good one is
+    // opened, checked, in the menu and in the settings file.
+    SimProcess second;
+    const QString own = dir->filePath("instrument");
+    QVERIFY(!second.start({"--link", own}).isEmpty());
+    {
+        Workspace ws;
+        TForm1 form(ws);
+        form.show();
+        QTRY_VERIFY_WITH_TIMEOUT(form.windowTitle().contains("QZR4850"), 8000);
+        type_path("instrument");
+        form.Percorso1->trigger();
+        QTRY_COMPARE(watcher.texts, QStringList{text(T_PercorsoNonCompleto).arg("instrument")});
+        QCOMPARE(form.checked_port(), device);
+        QVERIFY(!port_item(form, own));
+
+        type_path(own);
+        form.Percorso1->trigger();
+        QCOMPARE(form.checked_port(), own);
+        QVERIFY(port_item(form, own) && port_item(form, own)->isChecked());
+        QTRY_VERIFY_WITH_TIMEOUT(form.windowTitle().contains("QZR4850"), 5000);
+        QVERIFY(form.close());
+    }
+    QVERIFY(read_file("Mixora.dat").startsWith((own + "\r\n").toLocal8Bit()));
+    QCOMPARE(watcher.texts.size(), 1);
+#endif
 }
 
 void TestMainWindow::updater_started_when_present() {

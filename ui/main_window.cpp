@@ -17,6 +17,7 @@
 #include "application.h"
 #include "grid_view.h"
 #include "parameter_page_view.h"
+#include "port_path_dialog.h"
 #include "question_box.h"
 #include "recipe_list_view.h"
 #include "texts.h"
@@ -247,6 +248,11 @@ void TForm1::build_menus() {
     SAVEAS1 = item(File1, "SAVEAS1");
 
     Porta1 = menu("Porta1");
+#ifndef Q_OS_WIN
+    // Above the ports, so that "NO" stays the last item.
+    Percorso1 = item(Porta1, "Percorso1");
+    Porta1->addSeparator();
+#endif
     port_group_ = new QActionGroup(this);
     port_group_->setExclusive(true);
     set_port_menu({QStringLiteral("NO")});
@@ -273,7 +279,8 @@ void TForm1::set_port_menu(const QStringList& captions) {
         a->deleteLater();
     }
     for (const QString& caption : captions) {
-        QAction* a = Porta1->addAction(caption);
+        QAction* a = Porta1->addAction(link->port_label(caption));
+        a->setData(caption);
         a->setCheckable(true);
         port_group_->addAction(a);
     }
@@ -282,17 +289,17 @@ void TForm1::set_port_menu(const QStringList& captions) {
 
 QString TForm1::checked_port() const {
     QAction* a = port_group_ ? port_group_->checkedAction() : nullptr;
-    return a ? a->text() : QString();
+    return a ? a->data().toString() : QString();
 }
 
 void TForm1::check_port(const QString& caption) {
     for (QAction* a : port_group_->actions())
-        if (a->text() == caption) {
+        if (a->data().toString() == caption) {
             a->setChecked(true);
             return;
         }
     for (QAction* a : port_group_->actions())
-        if (a->text() == QLatin1String("NO")) a->setChecked(true);
+        if (a->data().toString() == QLatin1String("NO")) a->setChecked(true);
 }
 
 void TForm1::connect_commands() {
@@ -359,8 +366,15 @@ void TForm1::connect_commands() {
             check_port(link->checked_port());
             return;
         }
-        link->choose_port(item->text());
+        link->choose_port(item->data().toString());
     });
+    if (Percorso1)
+        connect(Percorso1, &QAction::triggered, this, [this] {
+            if (refuse_during_transfer()) return;
+            const QString current = link->checked_port();
+            const QString path = ask_device_path(this, current.startsWith(u'/') ? current : QStringLiteral("/dev/"));
+            if (!path.isEmpty()) link->choose_device_path(path);
+        });
 }
 
 bool TForm1::refuse_during_transfer() {
@@ -373,6 +387,7 @@ void TForm1::transfer_running_changed(bool running) {
     for (QAction* a : {CaricaDB, SalvaDB, Leggi, Scrivi, Inserisci, Cancella, SpostaSu, SpostaGiu, NEW1, OPEN1, SAVEAS1})
         a->setEnabled(!running);
     for (QAction* a : port_group_->actions()) a->setEnabled(!running);
+    if (Percorso1) Percorso1->setEnabled(!running);
     for (QAction* a : language_group_->actions()) a->setEnabled(!running);
     bt_dbread->setEnabled(!running && ws.db_buttons_enabled());
     bt_Alldbsave->setEnabled(!running && ws.db_buttons_enabled());

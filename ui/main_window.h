@@ -89,6 +89,7 @@ public:
     QAction* OPEN1 = nullptr;
     QAction* SAVEAS1 = nullptr;
     QMenu* Porta1 = nullptr;
+    QAction* Percorso1 = nullptr; // a device path typed by hand; none on Windows
     QAction* Exit1 = nullptr;
     QAction* About1 = nullptr; // "About.." where the platform has no system menu
     StatusLine* status_line = nullptr;
@@ -111,7 +112,8 @@ public:
     void Loadlngimg(const QString& name, QAction* item);
     void langClick(QAction* item);
 
-    // Ports: the captions of the "Porta" menu, "NO" last, and the checked one.
+    // Ports: the captions of the "Porta" menu, "NO" last, and the checked one. An item shows its
+    // port's stable name beside the caption and carries the caption as its data.
     void set_port_menu(const QStringList& captions);
     QString checked_port() const;
     void check_port(const QString& caption);

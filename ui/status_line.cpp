@@ -40,7 +40,7 @@ StatusLine::StatusLine(QStatusBar* bar, Workspace& ws, InstrumentLink& link, Tra
 
 void StatusLine::refresh() {
     const bool open = link_.port_open();
-    lb_porta->setText(text(T_StatoPorta).arg(open ? link_.checked_port() : QStringLiteral("NO")));
+    lb_porta->setText(text(T_StatoPorta).arg(open ? link_.port_label(link_.checked_port()) : QStringLiteral("NO")));
 
     const Identification& ident = ws_.ident;
     lb_strumento->setText(ident.code.isEmpty() ? text(T_StatoNonConnesso)

@@ -16,6 +16,8 @@
 #include "main_window.h"
 #include "mark_colours.h"
 #include "paths.h"
+#include "store_support.h"
+#include "parameter_pages.h"
 #include "port_path_dialog.h"
 #include "ports.h"
 #include "question_box.h"
@@ -91,6 +93,8 @@ private slots:
     void parameter_text_the_instrument_cannot_keep();
     void instrument_in_the_window();
     void transfers_in_the_window();
+    void close_with_changes_data();
+    void close_with_changes();
     void port_chosen_after_broken_settings();
     void ports_by_stable_name_and_typed_path();
     void updater_started_when_present();
@@ -657,6 +661,67 @@ void TestMainWindow::transfers_in_the_window() {
     qunsetenv("MIXORA_PORTS");
     QVERIFY2(watcher.texts.isEmpty(), qPrintable(watcher.texts.join(" | ")));
     QVERIFY(read_file("logfile.txt").endsWith("- Applicazione: Chiusura\r\n"));
+}
+
+void TestMainWindow::close_with_changes_data() {
+    QTest::addColumn<bool>("edited");
+    QTest::addColumn<int>("answer"); // the button pressed; 0: none, by signal
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<QString>("stored"); // T_Prolunga in the file afterwards
+    QTest::newRow("no changes") << false << int(QMessageBox::Cancel) << true << "1.0";
+    QTest::newRow("save") << true << int(QMessageBox::Save) << true << "7.5";
+    QTest::newRow("discard") << true << int(QMessageBox::Discard) << true << "1.0";
+    QTest::newRow("cancel") << true << int(QMessageBox::Cancel) << false << "1.0";
+    QTest::newRow("by signal") << true << 0 << true << "1.0";
+}
+
+void TestMainWindow::close_with_changes() {
+    QFETCH(bool, edited);
+    QFETCH(int, answer);
+    QFETCH(bool, closed);
+    QFETCH(QString, stored);
+    write_file("Mixora.dat", ("0\r\n" + dir->filePath("Mixora.db") + "\r\n10\r\n20\r\n700\r\n500\r\nItaliano\r\n").toLocal8Bit());
+    Workspace ws;
+    TForm1 form(ws);
+    form.show();
+    QTRY_COMPARE(form.lb_name->text(), QString("Mixora.db"));
+    ws.parameters.set_text(3, "1.0");
+    ws.parameters_modified = true;
+    QVERIFY(save_data_set(*form.db, ws, form)); // the file holds 1.0
+    ws.parameters_modified = false;
+    for (int p = 1; p <= kParameterCount; ++p) ws.parameters.set_mark(p, 0);
+    if (edited) {
+        ws.parameters.set_text(3, "7.5");
+        ed_CzeroExit(*form.db, ws, 3);
+    }
+    QStringList asked;
+    QTimer press;
+    press.setInterval(10);
+    connect(&press, &QTimer::timeout, this, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            asked << box->text();
+            box->button(QMessageBox::StandardButton(answer))->click();
+        }
+    });
+    press.start();
+    if (answer == 0)
+        form.close_by_signal();
+    else
+        form.close();
+    press.stop();
+    QCOMPARE(form.isVisible(), !closed);
+    QCOMPARE(asked.size(), edited && answer != 0 ? 1 : 0);
+    if (!asked.isEmpty()) QVERIFY(asked[0].contains(text(T_Parameters)));
+    QCOMPARE(testing::sql_value(dir->filePath("Mixora.db"), "SELECT T_Prolunga FROM Parameters"), stored);
+    if (!closed) {
+        QVERIFY(ws.parameters_modified); // nothing lost: still to be saved
+        QCOMPARE(ws.parameters.text(3), QString("7.5"));
+        answer = QMessageBox::Discard;
+        press.start();
+        QVERIFY(form.close());
+    }
+    if (answer == 0)
+        QVERIFY(QString::fromLatin1(read_file("logfile.txt")).contains("Applicazione: chiusa senza salvare le modifiche (" + text(T_Parameters) + ")"));
 }
 
 void TestMainWindow::port_chosen_after_broken_settings() {

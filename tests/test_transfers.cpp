@@ -78,6 +78,7 @@ private slots:
     void nothing_sent_when_a_value_does_not_fit();
     void command_guards();
     void single_items();
+    void stopped_halfway();
 
 private:
     bool start(const QStringList& args);
@@ -567,6 +568,32 @@ void TestTransfers::single_items() {
     ScriviClick(*t_, kPageRecipes);
     QCOMPARE(front_.messages.size(), 1);
     QCOMPARE(dump().value("recipes").toArray()[0].toObject().value("name").toString(), QStringLiteral("NUOVA"));
+}
+
+void TestTransfers::stopped_halfway() {
+    // Stop pressed during a page read: it ends after the transaction in flight, keeps what was
+    // read complete, and says how far it got.
+    QVERIFY(start({"--load", preload(12, 40)}));
+    QTimer watch;
+    watch.setInterval(1);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (ws_->List_Formula.count() >= 10) t_->cancel();
+    });
+    watch.start();
+    btReadClick(*t_, kPageRecipes);
+    watch.stop();
+    const int read = ws_->List_Formula.count();
+    QVERIFY2(read >= 10 && read < 40, qPrintable(QString::number(read)));
+    QCOMPARE(front_.messages.size(), 1);
+    QCOMPARE(front_.messages[0], text(T_TrasferimentoInterrotto).arg(read).arg(40));
+    QVERIFY(!ws_->transfer_running());
+    QVERIFY(!front_.progress_visible);
+    QVERIFY(!t_->cancel_requested());
+    QVERIFY(t_->last_transfer.cancelled);
+    for (int r = 1; r <= read; ++r) QCOMPARE(int(ws_->recipes.recipe_step_count[r - 1]), 4);
+    // The next command runs normally.
+    btReadClick(*t_, kPageRecipes);
+    QCOMPARE(ws_->List_Formula.count(), 40);
 }
 
 QTEST_MAIN(TestTransfers)

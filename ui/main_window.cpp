@@ -246,6 +246,17 @@ void TForm1::build_menus() {
     NEW1 = item(File1, "NEW1");
     OPEN1 = item(File1, "OPEN1");
     SAVEAS1 = item(File1, "SAVEAS1");
+    // The usual keys, shown in the menus: "Salva DB" is the save; F5 and F6 move the page.
+    NEW1->setShortcut(QKeySequence::New);
+    OPEN1->setShortcut(QKeySequence::Open);
+    SAVEAS1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    File1->addSeparator();
+    SalvaDB1 = item(File1, "SalvaDB1");
+    SalvaDB1->setShortcut(QKeySequence::Save);
+    File1->addSeparator();
+    Esci1 = item(File1, "Esci1");
+    Esci1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(Esci1, &QAction::triggered, this, &QWidget::close);
 
     Porta1 = menu("Porta1");
 #ifndef Q_OS_WIN
@@ -261,6 +272,11 @@ void TForm1::build_menus() {
     connect(Exit1, &QAction::triggered, this, &QWidget::close);
 
     Servizio1 = menu("Servizio1");
+    LeggiPagina1 = item(Servizio1, "LeggiPagina1");
+    LeggiPagina1->setShortcut(QKeySequence(Qt::Key_F5));
+    ScriviPagina1 = item(Servizio1, "ScriviPagina1");
+    ScriviPagina1->setShortcut(QKeySequence(Qt::Key_F6));
+    Servizio1->addSeparator();
     Traccia1 = item(Servizio1, "Traccia1");
     connect(Traccia1, &QAction::triggered, this, &TForm1::open_trace);
 
@@ -335,6 +351,10 @@ void TForm1::connect_commands() {
     connect(Scrivi, &QAction::triggered, this,
             [this, page] { link->when_idle([this, page] { ScriviClick(*transfers, page()); }); });
     connect(&ws, &Workspace::transfer_running_changed, this, &TForm1::transfer_running_changed);
+    // The menu items do what their buttons do, and only when the buttons may be pressed.
+    connect(SalvaDB1, &QAction::triggered, bt_Alldbsave, [this] { if (bt_Alldbsave->isEnabled()) bt_Alldbsave->click(); });
+    connect(LeggiPagina1, &QAction::triggered, btRead, [this] { if (btRead->isEnabled()) btRead->click(); });
+    connect(ScriviPagina1, &QAction::triggered, BtWrite, [this] { if (BtWrite->isEnabled()) BtWrite->click(); });
     connect(btStop, &QToolButton::clicked, this, [this] { transfers->cancel(); });
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, [this] {

@@ -93,7 +93,11 @@ public:
     QAction* Exit1 = nullptr;
     QAction* About1 = nullptr; // "About.." where the platform has no system menu
     StatusLine* status_line = nullptr;
+    QAction* SalvaDB1 = nullptr;      // "Salva DB" in the File menu, Ctrl+S
+    QAction* Esci1 = nullptr;         // Ctrl+Q
     QMenu* Servizio1 = nullptr;
+    QAction* LeggiPagina1 = nullptr;  // F5: "Leggi" of the page
+    QAction* ScriviPagina1 = nullptr; // F6: "Scrivi" of the page
     QAction* Traccia1 = nullptr; // the frame trace, for service staff
 
     static constexpr int kAboutCommand = 1025;

@@ -93,6 +93,7 @@ private slots:
     void parameter_text_the_instrument_cannot_keep();
     void instrument_in_the_window();
     void transfers_in_the_window();
+    void command_line();
     void close_with_changes_data();
     void close_with_changes();
     void port_chosen_after_broken_settings();
@@ -661,6 +662,47 @@ void TestMainWindow::transfers_in_the_window() {
     qunsetenv("MIXORA_PORTS");
     QVERIFY2(watcher.texts.isEmpty(), qPrintable(watcher.texts.join(" | ")));
     QVERIFY(read_file("logfile.txt").endsWith("- Applicazione: Chiusura\r\n"));
+}
+
+void TestMainWindow::command_line() {
+#ifdef Q_OS_UNIX
+    // --help and --version answer without a display; a data-set file named is the one opened.
+    const QString exe = QDir(dir->path()).filePath("mixora");
+    QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + "/../mixora", exe));
+    QProcessEnvironment bare = QProcessEnvironment::systemEnvironment();
+    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) bare.remove(v);
+    for (const QString& option : {QString("--help"), QString("--version")}) {
+        QProcess p;
+        p.setProcessEnvironment(bare);
+        p.start(exe, {option});
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY(p.readAllStandardOutput().startsWith(option == "--help" ? "Usage: mixora" : "mixora " MIXORA_VERSION));
+        QVERIFY(!QFile::exists(dir->filePath("logfile.txt"))); // no window was made
+    }
+    QProcessEnvironment env = bare;
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", dir->filePath("config"));
+    {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(exe, {dir->filePath("missing.db")});
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitCode(), 2);
+    }
+    QTemporaryDir other;
+    const QString named = other.filePath("Linea2.db");
+    QVERIFY(testing::sql_exec(named, "CREATE TABLE t(x);"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(exe, {named});
+    QVERIFY(p.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(read_file("logfile.txt").contains("Applicazione: Avvio"), 10000);
+    QTest::qWait(500);
+    p.terminate();
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(read_file("Mixora.dat").split('\n').value(1), named.toLocal8Bit() + "\r");
+#endif
 }
 
 void TestMainWindow::close_with_changes_data() {

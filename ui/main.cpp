@@ -5,6 +5,7 @@
 #include "workspace.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
@@ -32,12 +33,13 @@ int main(int argc, char* argv[]) {
             return 0;
         }
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::printf("Usage: mixora [--help] [--version]\n"
+            std::printf("Usage: mixora [--help] [--version] [FILE.db]\n"
                         "       mixora --check-language FILE...    what a language file lacks or has too much of\n"
                         "       mixora --language-template FILE    every key with its design text, for a new language\n"
                         "Mixora, the configuration tool of the QZR4850 weighing and dosing controller.\n"
-                        "Without options it opens its window; the settings, the event log and the language\n"
-                        "files are kept beside the program. For scripts and terminals, see mixora-cli --help.\n");
+                        "Without options it opens its window on the data-set file it used last, or on FILE.db;\n"
+                        "the settings, the event log and the language files are kept beside the program.\n"
+                        "For scripts and terminals, see mixora-cli --help.\n");
             return 0;
         }
     }
@@ -83,6 +85,15 @@ int main(int argc, char* argv[]) {
     }
 #endif
 
+    // A data-set file named on the command line is opened in place of the one used last.
+    for (const QString& arg : QCoreApplication::arguments().mid(1)) {
+        if (arg.startsWith(u'-')) continue;
+        if (!QFileInfo(arg).isFile()) {
+            std::fprintf(stderr, "mixora: %s: no such data-set file\n", qPrintable(arg));
+            return 2;
+        }
+        mixora::TForm1::start_file = QFileInfo(arg).absoluteFilePath();
+    }
     mixora::TForm1 form(ws);
     window = &form;
     if (close_requested) {

@@ -104,6 +104,9 @@ public:
     static constexpr int kMinWidth = 512;
     static constexpr int kMinHeight = 490;
 
+    // A data-set file named on the command line: used in place of the stored one.
+    static inline QString start_file;
+
     // Start-up and shutdown
     // A close that cannot ask (logout, SIGTERM): it closes as always and logs what was unsaved.
     void close_by_signal();

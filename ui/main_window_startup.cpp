@@ -46,6 +46,7 @@ void TForm1::creation_steps() {
     LngSearch(program_folder(), QStringLiteral("*.lng"));
     cercacom();
     loadfile();
+    if (!start_file.isEmpty()) fdati.filename = start_file;
     ws.filename = fdati.filename;
     if (!QFileInfo(fdati.filename).absoluteDir().exists()) message(text(T_DatabaseNonCaricato));
     apply_language_file(fdati.lingua);

@@ -144,6 +144,7 @@ const QHash<int, QString>& design_table() {
         {66606, QStringLiteral("''%1'' is not a valid integer value")},
         {66607, QStringLiteral("INFO")},
         {66608, QStringLiteral("Database (*.db)")},
+        {66800, QStringLiteral("Versione %1\nQt %2 - SQLite %3")},
     };
     return table;
 }

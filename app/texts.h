@@ -143,6 +143,9 @@ enum TextId : int {
     T_NumeroInteroNonValido = 66606,
     T_INFO = 66607,
     T_FiltroDatabase = 66608,
+
+    // The About box.
+    T_VersioniAbout = 66800,
 };
 
 // The text of `id` in the language in force (the design text when none replaces it).

@@ -68,10 +68,10 @@ bool Log(const QString& text, QString* failure_out) {
 namespace {
 bool write_line(const QString& text, QString& failure) {
     QMutexLocker lock(&log_mutex);
-    const QString path = log_file_override.isEmpty() ? program_file(QStringLiteral("logfile.txt")) : log_file_override;
+    const QString path = log_file_override.isEmpty() ? user_file(QStringLiteral("logfile.txt")) : log_file_override;
     const bool start_line = text == QLatin1String(kStartLine);
     if (start_line && QFile::exists(path) && QFileInfo(path).size() > kLogRotateBytes) {
-        if (!rotate(path, program_file(QStringLiteral("logfile.bak"))))
+        if (!rotate(path, user_file(QStringLiteral("logfile.bak"))))
             failure = mixora::text(T_LogNonRuotato)
                           .arg(path);
     }

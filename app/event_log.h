@@ -1,5 +1,5 @@
 #pragma once
-// The event log: logfile.txt beside the executable, one line per event, opened, appended and
+// The event log: logfile.txt in user_folder(), one line per event, opened, appended and
 // closed each time. Rotated to logfile.bak at the start-up line when above 50000 bytes.
 
 #include <QString>

@@ -17,7 +17,7 @@ Fdati default_settings(QSize screen) {
     const QString listed = qEnvironmentVariable("MIXORA_PORTS").section(u':', 0, 0, QString::SectionSkipEmpty);
     if (!listed.isEmpty()) f.porta = listed;
 #endif
-    f.filename = program_file(QStringLiteral("Mixora.db"));
+    f.filename = user_file(QStringLiteral("Mixora.db"));
     f.top = QString::number((screen.height() - 400) / 2);
     f.left = QString::number((screen.width() - 700) / 2);
     f.width = QStringLiteral("700");
@@ -29,7 +29,7 @@ Fdati default_settings(QSize screen) {
 bool read_settings(Fdati& fdati, QString* refused) {
     QString why;
     const std::optional<QByteArray> bytes =
-        read_bounded_file(program_file(QLatin1String(kSettingsFile)), kSettingsFileLimit, &why);
+        read_bounded_file(user_file(QLatin1String(kSettingsFile)), kSettingsFileLimit, &why);
     if (refused) *refused = why;
     if (!bytes) return false;
     QStringList lines = from_local_text(*bytes).split(u'\n');
@@ -45,7 +45,7 @@ bool write_settings(const Fdati& fdati, QString* error) {
     const QString text = fdati.porta + "\r\n" + fdati.filename + "\r\n" + fdati.top + "\r\n" + fdati.left +
                          "\r\n" + fdati.width + "\r\n" + fdati.height + "\r\n" + fdati.lingua + "\r\n";
     // Written to a temporary file and renamed, so a failure never leaves a half-written file.
-    QSaveFile file(program_file(QLatin1String(kSettingsFile)));
+    QSaveFile file(user_file(QLatin1String(kSettingsFile)));
     if (!file.open(QIODevice::WriteOnly) || file.write(to_local_text(text)) < 0 || !file.commit()) {
         if (error) *error = file.errorString();
         return false;

@@ -1,5 +1,5 @@
 #pragma once
-// The settings record fdati and its file Mixora.dat beside the executable: seven lines, CR LF.
+// The settings record fdati and its file Mixora.dat in user_folder(): seven lines, CR LF.
 
 #include <QSize>
 #include <QString>

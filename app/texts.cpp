@@ -159,6 +159,7 @@ const QHash<int, QString>& design_table() {
         {66900, QStringLiteral("'%1' non è il percorso completo di un dispositivo (per esempio /dev/ttyUSB0).")},
         {66901, QStringLiteral("%1 non esiste.")},
         {66902, QStringLiteral("%1 non è una porta seriale.")},
+        {66800, QStringLiteral("Versione %1\nQt %2 - SQLite %3")},
     };
     return table;
 }

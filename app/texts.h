@@ -160,6 +160,8 @@ enum TextId : int {
     T_PercorsoNonCompleto = 66900,
     T_PercorsoInesistente = 66901,
     T_NonDispositivoSeriale = 66902,
+    // The About box.
+    T_VersioniAbout = 66800,
 };
 
 // The text of `id` in the language in force (the design text when none replaces it).

@@ -1,5 +1,8 @@
 #include "about_box.h"
 
+#include "application.h"
+#include "engine_version.h"
+#include "texts.h"
 #include "window_texts.h"
 
 #include <QDesktopServices>
@@ -7,7 +10,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QStyle>
 #include <QUrl>
@@ -15,26 +17,9 @@
 namespace mixora {
 namespace {
 
-// A drawn weighing scale with a dosing hopper: the box's picture.
-QPixmap about_picture() {
-    QPixmap pm(200, 192);
-    pm.fill(QColor(0xE8, 0xEE, 0xF6));
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0x30, 0x40, 0x60), 3));
-    p.setBrush(QColor(0xB0, 0xC4, 0xDE));
-    p.drawPolygon(QPolygon({{60, 20}, {140, 20}, {115, 80}, {85, 80}}));
-    p.drawRect(92, 80, 16, 22);
-    p.setBrush(QColor(0x50, 0x70, 0xA0));
-    p.drawRoundedRect(30, 130, 140, 18, 4, 4);
-    p.drawRect(95, 148, 10, 20);
-    p.drawRoundedRect(55, 168, 90, 12, 3, 3);
-    p.setPen(QPen(QColor(0xD0, 0x80, 0x20), 2, Qt::DotLine));
-    p.drawLine(100, 104, 100, 126);
-    p.setPen(QColor(0x20, 0x30, 0x50));
-    p.setFont(QFont(QStringLiteral("Sans"), 10, QFont::Bold));
-    p.drawText(QRect(0, 108, 90, 20), Qt::AlignCenter, QStringLiteral("12.50"));
-    return pm;
+QString versions_text() {
+    return text(T_VersioniAbout)
+        .arg(QString::fromLatin1(MIXORA_VERSION), QString::fromLatin1(qVersion()), sqlite_version());
 }
 
 } // namespace
@@ -55,7 +40,7 @@ TFAbout::TFAbout(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixe
     image->setObjectName(QStringLiteral("Image1"));
     image->setGeometry(4, 5, 200, 192);
     image->setScaledContents(true);
-    image->setPixmap(about_picture());
+    image->setPixmap(application_icon().pixmap(192, 192));
 
     auto* product = new QLabel(QStringLiteral("MIXORA QZR4850"), panel); // a product name, never translated
     product->setObjectName(QStringLiteral("Label1"));
@@ -64,7 +49,7 @@ TFAbout::TFAbout(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixe
     bold.setPixelSize(16);
     product->setFont(bold);
     product->setAlignment(Qt::AlignCenter);
-    product->setGeometry(210, 30, 196, 30);
+    product->setGeometry(210, 14, 196, 30);
 
     Label2 = new QLabel(QString::fromLatin1(kMakerName), panel);
     Label2->setObjectName(QStringLiteral("Label2"));
@@ -74,10 +59,16 @@ TFAbout::TFAbout(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixe
     Label2->setFont(link);
     Label2->setStyleSheet(QStringLiteral("color: blue;"));
     Label2->setAlignment(Qt::AlignCenter);
-    Label2->setGeometry(210, 75, 196, 24);
+    Label2->setGeometry(210, 48, 196, 24);
     Label2->setCursor(Qt::PointingHandCursor);
     Label2->setToolTip(QString::fromLatin1(kMakerSite));
     Label2->installEventFilter(this);
+
+    Versions = new QLabel(versions_text(), panel);
+    Versions->setObjectName(QStringLiteral("Versions"));
+    Versions->setAlignment(Qt::AlignCenter);
+    Versions->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    Versions->setGeometry(210, 82, 196, 48);
 
     auto* close_button = new QPushButton(panel);
     close_button->setObjectName(QStringLiteral("BitBtn1"));
@@ -88,7 +79,10 @@ TFAbout::TFAbout(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixe
 }
 
 void TFAbout::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::LanguageChange) retranslate_window(this);
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate_window(this);
+        Versions->setText(versions_text());
+    }
     QDialog::changeEvent(event);
 }
 

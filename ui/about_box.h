@@ -1,5 +1,5 @@
 #pragma once
-// TFAbout: the product line and a link to the maker's web site. Modeless, one at a time.
+// TFAbout: the product line, the versions and a link to the maker's web site. Modeless, one at a time.
 
 #include <QDialog>
 
@@ -16,6 +16,7 @@ public:
     explicit TFAbout(QWidget* owner);
 
     QLabel* Label2 = nullptr; // the maker's name; its hint is the web address
+    QLabel* Versions = nullptr; // the program's, Qt's and SQLite's versions
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -29,6 +29,13 @@ bool MixoraApplication::notify(QObject* receiver, QEvent* event) {
     return false;
 }
 
+QIcon application_icon() {
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/mixora-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
 QFont window_font(int pixel_size, bool bold) {
     QFont font(QStringLiteral("Tahoma"));
     if (!QFontDatabase::families().contains(QStringLiteral("Tahoma")))

@@ -37,8 +37,9 @@ int main(int argc, char* argv[]) {
                         "       mixora --check-language FILE...    what a language file lacks or has too much of\n"
                         "       mixora --language-template FILE    every key with its design text, for a new language\n"
                         "Mixora, the configuration tool of the QZR4850 weighing and dosing controller.\n"
-                        "Without options it opens its window on the data-set file it used last, or on FILE.db;\n"
-                        "the settings, the event log and the language files are kept beside the program.\n"
+                        "Without options it opens its window on the data-set file it used last, or on FILE.db.\n"
+                        "The language files lie beside the program; the settings and the event log too, or in\n"
+                        "~/.local/share/mixora when that folder is read-only (an installed program).\n"
                         "For scripts and terminals, see mixora-cli --help.\n");
             return 0;
         }
@@ -62,6 +63,9 @@ int main(int argc, char* argv[]) {
     }
     mixora::MixoraApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Mixora"));
+    app.setWindowIcon(mixora::application_icon());
+    // Wayland and the task bars find the icon and the launcher through the .desktop file's name.
+    app.setDesktopFileName(QStringLiteral("mixora"));
     app.setFont(mixora::window_font(13, true));
 
     mixora::Workspace ws;

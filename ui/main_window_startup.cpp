@@ -81,7 +81,7 @@ void TForm1::savefile() {
     QString error;
     if (!write_settings(fdati, &error))
         message(text(T_ImpostazioniNonSalvate)
-                    .arg(QDir::toNativeSeparators(program_file(QLatin1String(kSettingsFile))), error));
+                    .arg(QDir::toNativeSeparators(user_file(QLatin1String(kSettingsFile))), error));
 }
 
 void TForm1::showEvent(QShowEvent* event) {

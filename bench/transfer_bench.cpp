@@ -4,8 +4,10 @@
 //
 //   transfer_bench            every page, then the full recipe read of 1000 recipes × 20 steps
 //   transfer_bench --quick    without the full recipe read (about 75 s of line time)
+//   transfer_bench --trace    with the frame trace recording, as while its window is open
 
 #include "file_commands.h"
+#include "frame_trace.h"
 #include "instrument_link.h"
 #include "sim_process.h"
 #include "store_support.h"
@@ -84,6 +86,8 @@ bool connect(InstrumentLink& link, Workspace& ws, const QString& device) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const bool quick = app.arguments().contains(QStringLiteral("--quick"));
+    const bool traced = app.arguments().contains(QStringLiteral("--trace"));
+    FrameTrace trace;
     QTemporaryDir dir;
     set_program_folder(dir.path());
 
@@ -101,8 +105,9 @@ int main(int argc, char** argv) {
             return 1;
         }
         Transfers t(db, ws, link, front);
-        std::printf("qzr-sim on %s, identified %s, paced at %.1f us a byte\n", qPrintable(device),
-                    qPrintable(ws.ident.code), kByteMs * 1000);
+        if (traced) link.modbus().set_trace(&trace);
+        std::printf("qzr-sim on %s, identified %s, paced at %.1f us a byte%s\n", qPrintable(device),
+                    qPrintable(ws.ident.code), kByteMs * 1000, traced ? ", frame trace recording" : "");
         fill_sample(ws, kMaxActivities, 100, kMaxSteps);
         Bench b{link.modbus(), front};
         b.run("write 50 activities", [&] { return t.write_all_activities(); });
@@ -128,6 +133,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     Transfers t(db, ws, link, front);
+    if (traced) link.modbus().set_trace(&trace);
     Bench b{link.modbus(), front};
     b.run("read 1000 recipes x 20 steps", [&] { return t.read_all_recipes() && ws.List_Formula.count() == kMaxRecipes; });
     std::printf("peak resident memory: %ld kB before the full read, %ld kB after\n", before, peak_rss_kb());

@@ -516,6 +516,13 @@ void TestMainWindow::parameter_edit_marks_the_control() {
     form.parameter_pages->control_widget(9)->setFocus();
     QTRY_COMPARE(ws.parameters.control(10).mark, 0);
     QCOMPARE(edit->palette().color(QPalette::Base), QColor(Qt::white));
+
+    auto* tscar = qobject_cast<QLineEdit*>(form.parameter_pages->control_widget(3)); // ed_tscar
+    // Only what the value can be is typed: a comma, letters or a second decimal are not taken.
+    tscar->setFocus();
+    tscar->selectAll();
+    QTest::keyClicks(tscar, "12,5x.25");
+    QCOMPARE(tscar->text(), QString("125.2"));
     form.close();
 }
 

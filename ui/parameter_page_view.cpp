@@ -13,6 +13,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -48,8 +49,17 @@ QWidget* ParameterPageView::make_control(int n, QWidget* parent) {
         if (def.max_length > 0) edit->setMaxLength(def.max_length);
         if (def.kind != ValueKind::Text) edit->setAlignment(Qt::AlignCenter);
         connect(edit, &QLineEdit::textEdited, this, [this, n](const QString& text) {
-            if (accepts(n, text)) controls_->set_text(n, text);
+            if (!accepts(n, text)) return;
+            controls_->set_text(n, text);
+            edited_.insert(n);
         });
+        // Only what the value can be is typed: the program's "." and no thousands separator.
+        const char* pattern = def.kind == ValueKind::Weight   ? R"(-?\d{0,10}(\.\d{0,5})?)"
+                              : def.kind == ValueKind::Tenths ? R"(\d{0,4}(\.\d?)?)"
+                              : def.kind == ValueKind::Number ? R"(\d{0,5})"
+                                                              : nullptr;
+        if (pattern)
+            edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QString::fromLatin1(pattern)), edit));
         edit->installEventFilter(this);
         w = edit;
     }
@@ -73,8 +83,9 @@ bool ParameterPageView::accepts(int n, const QString& text) {
 
 bool ParameterPageView::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut) {
+        // Passing through a field without typing changes nothing and marks nothing.
         const int n = watched->property("parameter").toInt();
-        if (n >= 1 && n <= kParameterCount) emit value_committed(n);
+        if (n >= 1 && n <= kParameterCount && edited_.remove(n)) emit value_committed(n);
     }
     return QObject::eventFilter(watched, event);
 }

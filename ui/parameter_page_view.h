@@ -3,6 +3,7 @@
 // working copy in ParameterControls (text, items, selection, change colour, visibility).
 
 #include <QHash>
+#include <QSet>
 #include <QWidget>
 
 class QComboBox;
@@ -41,6 +42,7 @@ private:
     ParameterControls* controls_;
     QHash<int, QWidget*> widgets_;
     QHash<int, QWidget*> cells_;
+    QSet<int> edited_; // edits typed since the field took the focus
     bool updating_ = false;
 };
 

@@ -86,8 +86,11 @@ StringGridView::StringGridView(StringGridModel* model, const QString& section, Q
 void StringGridView::load_column_widths(const QList<int>& defaults) {
     QSettings settings(QStringLiteral("Mixora"), QStringLiteral("Column"));
     settings.beginGroup(section_);
+    const QFontMetrics header(horizontalHeader()->font());
     for (int c = 0; c < grid_->col_count(); ++c) {
-        const int fallback = defaults.value(c, 70);
+        // At least as wide as the header's caption, so no caption is cut.
+        const int caption = header.horizontalAdvance(grid_->cell(0, c)) + 14;
+        const int fallback = qMax(defaults.value(c, 70), caption);
         const int width = settings.value(QString::number(c), fallback).toInt();
         setColumnWidth(c, width >= 8 && width <= 2000 ? width : fallback);
     }

@@ -79,6 +79,7 @@ TForm1::TForm1(Workspace& workspace, QWidget* parent)
     build_controls();
     build_menus();
     connect_commands();
+    statusBar()->setFont(window_font(11, false)); // five fields share the window's width
     status_line = new StatusLine(statusBar(), ws, *link, *transfers);
     connect(&ws, &Workspace::title_changed, this, &TForm1::show_title);
     connect(&ws, &Workspace::layout_changed, this, &TForm1::apply_layout);
@@ -125,9 +126,10 @@ void TForm1::build_controls() {
     Page1 = new QWidget;
     SG1 = new StringGridView(&ws.SG1, QStringLiteral("Col_size"), Page1);
     SG1->setObjectName(QStringLiteral("SG1"));
-    SG1->load_column_widths({});
     SG1->setFont(window_font(13, false));
     SG1->horizontalHeader()->setFont(window_font(11, true));
+    // Unless the user set them: the description wide enough for its 14 characters.
+    SG1->load_column_widths({60, QFontMetrics(SG1->font()).horizontalAdvance(QString(kActivityNameLength, u'W')) * 3 / 4 + 12});
     auto* l1 = new QVBoxLayout(Page1);
     l1->setContentsMargins(0, 0, 0, 0);
     l1->addWidget(SG1);

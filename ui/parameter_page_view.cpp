@@ -189,7 +189,7 @@ QWidget* ParameterPageView::build_codes_page(QWidget* parent) {
     auto column_title = [&named_label](const QString& name) {
         QLabel* label = named_label(name);
         label->setAlignment(Qt::AlignCenter);
-        label->setFrameShape(QFrame::VLine); // the short bars beside the column titles
+        // The short bars beside the column titles, never through them.
         label->setStyleSheet(QStringLiteral("border-left: 1px solid gray; border-right: 1px solid gray;"));
         return label;
     };

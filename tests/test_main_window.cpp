@@ -146,7 +146,15 @@ void TestMainWindow::first_start_and_close() {
         form.resize(300, 200);
         QVERIFY(form.width() >= TForm1::kMinWidth && form.height() >= TForm1::kMinHeight);
         QStringList menus;
-        for (QAction* a : form.menuBar()->actions()) menus << a->text();
+        for (QAction* a : form.menuBar()->actions()) menus << QString(a->text()).remove(u'&');
+        // Each menu of the bar has its own key (Alt+letter).
+        QSet<QChar> keys;
+        for (QAction* a : form.menuBar()->actions()) {
+            const int amp = int(a->text().indexOf(u'&'));
+            QVERIFY2(amp >= 0, qPrintable(a->text()));
+            QVERIFY(!keys.contains(a->text().at(amp + 1).toLower()));
+            keys.insert(a->text().at(amp + 1).toLower());
+        }
         QCOMPARE(menus.mid(0, 4), (QStringList{"Languages", "File", "Porta", "Exit"}));
         QCOMPARE(form.PopMenu->actions().size(), 11);
         form.resize(820, 560);

@@ -4,6 +4,7 @@
 #include "front.h"
 #include "input_rules.h"
 #include "texts.h"
+#include "editor_buttons.h"
 #include "window_texts.h"
 #include "workspace.h"
 
@@ -165,23 +166,7 @@ void TFActivity::build() {
         length_->setText(QStringLiteral("%1/%2").arg(t.size()).arg(ed_Descrizione->maxLength()));
     });
 
-    auto* buttons = new QHBoxLayout;
-    bt_salva = new QPushButton(this);
-    bt_salva->setObjectName(QStringLiteral("bt_salva"));
-    set_caption(bt_salva, QStringLiteral("FActivity.bt_salva"));
-    bt_esc = new QPushButton(this);
-    bt_esc->setObjectName(QStringLiteral("bt_esc"));
-    set_caption(bt_esc, QStringLiteral("FActivity.bt_esc"));
-    for (QPushButton* b : {bt_salva, bt_esc}) {
-        b->setFixedSize(120, 60);
-        b->setAutoDefault(false);
-    }
-    buttons->addStretch(1);
-    buttons->addWidget(bt_salva);
-    buttons->addSpacing(40);
-    buttons->addWidget(bt_esc);
-    buttons->addStretch(1);
-    outer->addLayout(buttons);
+    add_editor_buttons(this, outer, QStringLiteral("FActivity"), QSize(120, 60), bt_salva, bt_esc);
     connect(bt_salva, &QPushButton::clicked, this, &TFActivity::bt_salvaClick);
     connect(bt_esc, &QPushButton::clicked, this, &QWidget::close);
 }

@@ -4,6 +4,7 @@
 #include "front.h"
 #include "input_rules.h"
 #include "texts.h"
+#include "editor_buttons.h"
 #include "window_texts.h"
 #include "workspace.h"
 
@@ -167,23 +168,7 @@ void TFRecipe::build() {
     SG1->verticalHeader()->setDefaultSectionSize(probe.sizeHint().height());
     outer->addWidget(SG1, 1);
 
-    auto* buttons = new QHBoxLayout;
-    bt_salva = new QPushButton(this);
-    bt_salva->setObjectName(QStringLiteral("bt_salva"));
-    set_caption(bt_salva, QStringLiteral("FRecipe.bt_salva"));
-    bt_esc = new QPushButton(this);
-    bt_esc->setObjectName(QStringLiteral("bt_esc"));
-    set_caption(bt_esc, QStringLiteral("FRecipe.bt_esc"));
-    for (QPushButton* b : {bt_salva, bt_esc}) {
-        b->setFixedSize(125, 64);
-        b->setAutoDefault(false);
-    }
-    buttons->addStretch(1);
-    buttons->addWidget(bt_salva);
-    buttons->addSpacing(40);
-    buttons->addWidget(bt_esc);
-    buttons->addStretch(1);
-    outer->addLayout(buttons);
+    add_editor_buttons(this, outer, QStringLiteral("FRecipe"), QSize(125, 64), bt_salva, bt_esc);
     connect(bt_salva, &QPushButton::clicked, this, &TFRecipe::bt_salvaClick);
     connect(bt_esc, &QPushButton::clicked, this, &QWidget::close);
 }

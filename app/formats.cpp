@@ -159,6 +159,14 @@ int64_t scale_decimal_within(const QString& text, int scale, Rounding rounding, 
     return value;
 }
 
+int decimal_places(const QString& text) {
+    DecimalText d;
+    if (!parse_decimal_text(text, d)) return -1;
+    int last = int(d.digits.size());
+    while (last > 0 && d.digits[last - 1] == '0') --last;
+    return qMax(0, last - d.point);
+}
+
 int64_t parse_integer_within(const QString& text, int64_t lo, int64_t hi) {
     const int64_t value = parse_integer(text);
     if (value < lo || value > hi) throw ConversionError(range_error(text, lo, hi, 0));

@@ -40,6 +40,9 @@ int64_t scale_decimal(const QString& text, int scale, Rounding rounding);
 // As scale_decimal, but the result must lie within lo..hi (a register's range); a value outside
 // throws ConversionError with range_error. Never wraps, whatever the number of digits.
 int64_t scale_decimal_within(const QString& text, int scale, Rounding rounding, int64_t lo, int64_t hi);
+// Decimals a number text needs to be given exactly ("12.340" needs 2); -1 for a text that is no
+// number.
+int decimal_places(const QString& text);
 // As parse_integer, within lo..hi.
 int64_t parse_integer_within(const QString& text, int64_t lo, int64_t hi);
 // "'text' è fuori dai limiti ammessi (da lo a hi)", the limits shown at `scale` decimals.

@@ -159,6 +159,18 @@ const QHash<int, QString>& design_table() {
         {66900, QStringLiteral("'%1' non è il percorso completo di un dispositivo (per esempio /dev/ttyUSB0).")},
         {66901, QStringLiteral("%1 non esiste.")},
         {66902, QStringLiteral("%1 non è una porta seriale.")},
+        {67170, QStringLiteral("Nulla è stato inviato allo strumento:")},
+        {67171, QStringLiteral("il testo non entra (al massimo %1 caratteri)")},
+        {67172, QStringLiteral("%1 ricette, lo strumento ne tiene %2")},
+        {67173, QStringLiteral("nessuna voce scelta")},
+        {67174, QStringLiteral("l'attività %1 non esiste (da 0 a %2)")},
+        {67175, QStringLiteral("'%1' ha %2 decimali, lo strumento ne ha %3")},
+        {67176, QStringLiteral("... e altri %1")},
+        {67177, QStringLiteral("Il data set non contiene %1: lo strumento ne sarà svuotato. Continuare?")},
+        {67178, QStringLiteral("%1 1–%2 di %3 scritti")},
+        {67179, QStringLiteral("%1: nessuno di %2 scritto")},
+        {67180, QStringLiteral("Una risposta giunta in ritardo ha reso incerta la lettura: %1 %2 riletto.")},
+        {67181, QStringLiteral("Risposte in ritardo: la lettura di %1 %2 non è certa.")},
         {66800, QStringLiteral("Versione %1\nQt %2 - SQLite %3")},
     };
     return table;

@@ -160,6 +160,19 @@ enum TextId : int {
     T_PercorsoNonCompleto = 66900,
     T_PercorsoInesistente = 66901,
     T_NonDispositivoSeriale = 66902,
+    // Checks before a write and replies that came late.
+    T_NullaInviatoPerche = 67170,
+    T_TestoNonEntra = 67171,
+    T_TroppeRicette = 67172,
+    T_NessunaScelta = 67173,
+    T_AttivitaInesistente = 67174,
+    T_DecimaliStrumento = 67175,
+    T_AltriProblemi = 67176,
+    T_SvuotareStrumento = 67177,
+    T_ScrittiFinoA = 67178,
+    T_NessunoScritto = 67179,
+    T_LetturaIncerta = 67180,
+    T_LetturaNonCerta = 67181,
     // The About box.
     T_VersioniAbout = 66800,
 };

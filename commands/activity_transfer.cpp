@@ -12,6 +12,7 @@
 #include "register_text.h"
 #include "texts.h"
 #include "workspace.h"
+#include "write_checks.h"
 
 #include <limits>
 
@@ -220,6 +221,32 @@ std::optional<Registers> Transfers::encode_activity(int n, QString* error) const
         return std::nullopt;
     }
     return block;
+}
+
+QStringList Transfers::activity_problems(int n) const {
+    QStringList problems;
+    const auto field = [&](int col) { return ws.SG1.cell(0, col); };
+    QString error;
+    if (!encode_activity(n, &error)) {
+        // The encoder's message starts with "nothing was sent"; its last line names the field.
+        problems << error.section(u'\n', -1);
+        return problems;
+    }
+    const QString name_problem = instrument_text_problem(ws.SG1.cell(n, COL_Name), kActivityNameLength);
+    if (!name_problem.isEmpty()) problems << problem_line(T_Attivita, n, field(COL_Name), name_problem);
+    for (int col : {COL_Preset, COL_Fly, COL_Tolerance}) {
+        const QString why = decimals_problem(ws.SG1.cell(n, col), decimals());
+        if (!why.isEmpty()) problems << problem_line(T_Attivita, n, field(col), why);
+    }
+    const Generation g = ws.ident.generation();
+    for (int slot = 0; slot < int(kChoiceColumns.size()); ++slot) {
+        const int col = kChoiceColumns[slot];
+        if (col == COL_Riaggancio && g.activity_write_registers <= O_Corr_Volo) continue;
+        const bool listed = list_of(ws, col).position(ws.SG1.cell(n, col)) >= 0;
+        const bool kept = ws.SG1.cell(n, col).isEmpty() && n <= kMaxActivities && unlisted_activity_choice_[n - 1][slot] >= 0;
+        if (!listed && !kept) problems << problem_line(T_Attivita, n, field(col), text(T_NessunaScelta));
+    }
+    return problems;
 }
 
 bool Transfers::write_activity(int n) {

@@ -10,6 +10,7 @@
 #include "texts.h"
 #include "transfers.h"
 #include "workspace.h"
+#include "write_checks.h"
 
 #include <QElapsedTimer>
 
@@ -124,6 +125,20 @@ void BtWriteClick(Transfers& t, int page) {
         t.link.ask_to_connect();
         return;
     }
+    // The whole page is checked before anything is asked or sent.
+    WriteParts parts;
+    parts.activities = page == kPageActivities;
+    parts.recipes = page == kPageRecipes;
+    parts.parameters = !parts.activities && !parts.recipes;
+    const WriteCheck check = check_write(t, parts);
+    if (!check.problems.isEmpty()) {
+        t.front.message(refusal_text(check.problems));
+        return;
+    }
+    if (!check.empty.isEmpty() &&
+        !t.front.confirm(QStringLiteral("ATTENZIONE"), text(T_SvuotareStrumento).arg(check.empty.join(QStringLiteral(", "))),
+                         BoxIcon::Warning))
+        return;
     const TextId question = page == kPageActivities ? T_VuoiSalvareAttivita
                             : page == kPageRecipes  ? T_VuoiSalvareRicette
                                                     : T_VuoiSalvareParametri;

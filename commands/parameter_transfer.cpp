@@ -13,6 +13,7 @@
 #include "register_text.h"
 #include "texts.h"
 #include "workspace.h"
+#include "write_checks.h"
 
 #include <limits>
 
@@ -61,6 +62,11 @@ int text_registers(int parameter) { return parameter >= 30 && parameter <= 34 ? 
 } // namespace
 
 bool Transfers::decode_parameter_block(const QByteArray& data, int k) {
+    if (captured_block_) {
+        *captured_block_ = Registers(int(data.size()) / 2);
+        for (int i = 0; i < captured_block_->size(); ++i) (*captured_block_)[i] = register_at(data, i);
+        return true;
+    }
     const int registers = int(data.size()) / 2;
     const int d = decimals();
     ParameterControls& pc = ws.parameters;
@@ -182,6 +188,59 @@ std::optional<Registers> Transfers::encode_texts(QString*) const {
     return all;
 }
 
+QStringList Transfers::parameter_problems() const {
+    QStringList problems;
+    const Generation g = ws.ident.generation();
+    for (int k = 1; k <= 3; ++k) {
+        QString error;
+        if (!encode_parameter_block(k, &error)) problems << error.section(u'\n', -1);
+    }
+    for (const Place& place : kPlaces) {
+        const int n = place.parameter;
+        const ParameterDef& def = parameter_def(n);
+        const int width = def.kind == ValueKind::Weight ? 2 : 1;
+        if (place.offset + width > block_registers(place.block, g)) continue; // this generation lacks it
+        const ParamControl& c = ws.parameters.control(n);
+        const QString caption = QString::fromUtf8(def.caption);
+        if (def.kind == ValueKind::Weight) {
+            const QString why = decimals_problem(c.text, decimals());
+            if (!why.isEmpty()) problems << problem_line(T_Parametro, n, caption, why);
+        } else if (def.kind == ValueKind::Choice && !leave_parameters.contains(n) && c.item_index < 0 && c.unlisted_value < 0) {
+            problems << problem_line(T_Parametro, n, caption, text(T_NessunaScelta));
+        }
+    }
+    if (g.codes_shown) {
+        for (int n = 27; n <= 39; ++n) {
+            if (leave_parameters.contains(n)) continue;
+            const QString why = instrument_text_problem(ws.parameters.text(n), text_registers(n) * 2);
+            if (!why.isEmpty()) problems << problem_line(T_Parametro, n, QString::fromUtf8(parameter_def(n).caption), why);
+        }
+    }
+    return problems;
+}
+
+bool Transfers::keep_left_parameters(std::array<Registers, 3>& blocks) {
+    const Generation g = ws.ident.generation();
+    for (int k = 1; k <= 3; ++k) {
+        bool needed = false;
+        for (const Place& place : kPlaces)
+            needed = needed || (place.block == k && leave_parameters.contains(place.parameter));
+        if (!needed) continue;
+        Registers instrument;
+        captured_block_ = &instrument;
+        const bool ok = read_block(block_start(k)).ok();
+        captured_block_ = nullptr;
+        if (!ok || instrument.size() < block_registers(k, g)) return false;
+        for (const Place& place : kPlaces) {
+            if (place.block != k || !leave_parameters.contains(place.parameter)) continue;
+            const int width = parameter_def(place.parameter).kind == ValueKind::Weight ? 2 : 1;
+            for (int i = place.offset; i < place.offset + width && i < blocks[k - 1].size(); ++i)
+                blocks[k - 1][i] = instrument[i];
+        }
+    }
+    return true;
+}
+
 bool Transfers::write_text(int n, uint16_t command, const Registers& block) {
     if (!write_block(kTextBlock, block).ok()) return false;
     return mailbox(n, command).ok();
@@ -200,6 +259,10 @@ bool Transfers::write_parameters() {
         blocks[k - 1] = *block;
     }
     const Registers texts = *encode_texts(&error);
+    if (!keep_left_parameters(blocks)) {
+        report(text(T_ErroreLetturaParametri));
+        return false;
+    }
 
     for (int k = 1; k <= 3; ++k)
         if (!write_block(block_start(k), blocks[k - 1]).ok()) return false;
@@ -208,6 +271,7 @@ bool Transfers::write_parameters() {
             if (group.first != kTextGroups[0].first) link_check_read();
             for (int i = 1; i <= group.count; ++i) {
                 transfer_field = group.first + i - 1;
+                if (leave_parameters.contains(transfer_field)) continue;
                 const int at = (transfer_field - 27) * kTextRegisters;
                 if (!write_text(i, group.store, texts.mid(at, kTextRegisters))) {
                     report(text(group.write_error));

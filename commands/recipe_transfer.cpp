@@ -12,6 +12,7 @@
 #include "register_text.h"
 #include "texts.h"
 #include "workspace.h"
+#include "write_checks.h"
 
 #include <limits>
 
@@ -185,6 +186,27 @@ std::optional<Registers> Transfers::encode_recipe_header(int r, QString* error) 
     Registers header = pack_text(name, kNameRegisters);
     header.append(uint16_t(qMin<int>(ws.recipes.recipe_step_count[r - 1], kMaxSteps)));
     return header;
+}
+
+QStringList Transfers::recipe_problems(int r, int activities) const {
+    QStringList problems;
+    QString error;
+    if (!encode_recipe_steps(r, &error) || !encode_recipe_header(r, &error)) {
+        problems << error.section(u'\n', -1);
+        return problems;
+    }
+    const QString name_problem = instrument_text_problem(ws.recipes.recipe_names[r - 1], kRecipeNameLength);
+    if (!name_problem.isEmpty()) problems << problem_line(T_Ricetta, r, text(T_Nome), name_problem);
+    const int steps = qMin<int>(ws.recipes.recipe_step_count[r - 1], kMaxSteps);
+    for (int s = 1; s <= steps; ++s) {
+        const QString step = text(T_Passo) + u' ' + QString::number(s);
+        const int activity = ws.recipes.recipe_step_activity[r - 1][s - 1];
+        if (activity > activities)
+            problems << problem_line(T_Ricetta, r, step, text(T_AttivitaInesistente).arg(activity).arg(activities));
+        const QString why = decimals_problem(format_general(ws.recipes.recipe_step_setpoint[r - 1][s - 1]), decimals());
+        if (!why.isEmpty()) problems << problem_line(T_Ricetta, r, step, why);
+    }
+    return problems;
 }
 
 bool Transfers::write_recipe(int r) {

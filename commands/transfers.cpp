@@ -63,7 +63,10 @@ void Transfers::link_check_read() { link.transact(kReadHolding, kLinkCheckRegist
 
 int Transfers::each_item(const std::function<int()>& bound, const std::function<bool(int)>& item) {
     int i = 1, p = 2;
+    items_done_ = 0;
+    items_total_ = bound();
     while (i <= bound()) {
+        items_total_ = bound();
         if (cancel_requested_) {
             report(text(T_TrasferimentoInterrotto).arg(i - 1).arg(bound()));
             return i;
@@ -73,9 +76,14 @@ int Transfers::each_item(const std::function<int()>& bound, const std::function<
             continue;
         }
         front.progress(i * 100 / qMax(bound(), 1), true);
-        if (!item(i)) return i;
+        if (!item(i)) {
+            items_total_ = qMax(items_total_, bound());
+            return i;
+        }
+        items_done_ = i;
         ++i;
     }
+    items_total_ = bound();
     return 0;
 }
 

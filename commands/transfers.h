@@ -6,7 +6,9 @@
 
 #include "modbus.h"
 
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <array>
 #include <cstdint>
@@ -37,6 +39,9 @@ public:
     // The write block of grid row n, every value checked against its register; nullopt with
     // `error` set (item, field and why) when one does not fit.
     std::optional<Registers> encode_activity(int n, QString* error) const;
+    // Everything about grid row n that a write would refuse or send other than it is shown (a
+    // name cut or changed, decimals dropped, no entry chosen), one line per field.
+    QStringList activity_problems(int n) const;
     bool write_activity(int n);
     bool write_all_activities();
     bool decode_activity(const QByteArray& data);
@@ -51,6 +56,8 @@ public:
     // Steps 1.. of recipe r as step blocks, and its header block (name and step count).
     std::optional<QVector<Registers>> encode_recipe_steps(int r, QString* error) const;
     std::optional<Registers> encode_recipe_header(int r, QString* error) const;
+    // The same for recipe r, whose steps may name activities 0 to `activities`.
+    QStringList recipe_problems(int r, int activities) const;
     bool write_recipe(int r);
     bool write_all_recipes();
 
@@ -59,8 +66,14 @@ public:
     bool write_parameters();
     // Block 1 (main), 2 (switches) or 3 (inputs) from the page controls.
     std::optional<Registers> encode_parameter_block(int k, QString* error) const;
+    // The same for the parameter set and, when the instrument has them, its texts.
+    QStringList parameter_problems() const;
     bool decode_parameter_block(const QByteArray& data, int k);
     bool decode_text(const QByteArray& data);
+
+    // Parameters a write leaves on the instrument as they are, because the data set does not carry
+    // them (a column an older layout lacks): texts are not sent, block values are read back first.
+    QSet<int> leave_parameters;
 
     // State the decoders rely on.
     int requested_activity = 0;
@@ -95,6 +108,10 @@ public:
     // message only to a failure nobody has explained yet.
     int reported() const { return reported_; }
 
+    // How far the last page transfer got: items done, of how many.
+    int items_done() const { return items_done_; }
+    int items_total() const { return items_total_; }
+
     // True while a page read runs: only then may a reply resize SG1 or rebuild List_Formula.
     bool reading_all = false;
 
@@ -117,16 +134,21 @@ private:
     bool write_text(int n, uint16_t command, const Registers& block);
     void refresh_activity_marks(int n, int last_field);
     void note_unread_steps(int r, int steps);
+    // The instrument's values of the parameters in leave_parameters, put into `blocks`.
+    bool keep_left_parameters(std::array<Registers, 3>& blocks);
 
     // What a decoder found that the caller must hear about.
     bool item_missing_ = false;  // the instrument does not hold the item read alone
     bool empty_name_ = false;    // the item came back without a name: nothing applied
     bool list_cleared_ = false;  // the page read has emptied List_Formula at its first header
     int reported_ = 0;
+    int items_done_ = 0;
+    int items_total_ = 0;
     bool cancel_requested_ = false;
     int instrument_activities_ = 0;
     int instrument_recipes_ = 0;
     QStringList long_recipes_;   // recipes with more steps than the tables hold
+    Registers* captured_block_ = nullptr; // set while a parameter block is read without applying it
 
     // A choice whose received value has no entry in its list: kept raw and sent back as it came
     // while the cell still shows no entry. Indexed by activity and by the three choice columns.

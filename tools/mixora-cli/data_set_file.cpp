@@ -144,6 +144,47 @@ std::optional<TableRows> read_table(const QString& path, Table t, QString* error
     return out;
 }
 
+std::optional<QString> snapshot_data_set(const QString& path, const QString& folder, QString* error) {
+    const QString copy = QDir(folder).filePath(QStringLiteral("source.db"));
+    QFile::remove(copy);
+    if (QFileInfo(path).size() == 0) {
+        QFile empty(copy);
+        if (!empty.open(QIODevice::WriteOnly)) {
+            *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(copy), empty.errorString());
+            return std::nullopt;
+        }
+        return copy;
+    }
+    Connection c;
+    if (!c.open(path, SQLITE_OPEN_READONLY)) {
+        *error = engine_problem(path, sqlite3_errcode(c.get()), c.error_message());
+        return std::nullopt;
+    }
+    c.set_busy_timeout(kBusyTimeoutMs);
+    Statement check;
+    if (!c.prepare(QStringLiteral("PRAGMA quick_check;"), check)) {
+        *error = engine_problem(path, c.error_code(), c.error_message());
+        return std::nullopt;
+    }
+    const int rc = sqlite3_step(check.get());
+    if (rc != SQLITE_ROW || check.column_text(0) != QLatin1String("ok")) {
+        *error = rc == SQLITE_ROW ? QStringLiteral("%1 is damaged (%2)").arg(QDir::toNativeSeparators(path), check.column_text(0))
+                                  : engine_problem(path, rc, c.error_message());
+        return std::nullopt;
+    }
+    check.reset();
+    Statement vacuum;
+    const QByteArray target = copy.toUtf8();
+    if (!c.prepare(QStringLiteral("VACUUM INTO ?;"), vacuum) ||
+        sqlite3_bind_text(vacuum.get(), 1, target.constData(), int(target.size()), SQLITE_TRANSIENT) != SQLITE_OK ||
+        sqlite3_step(vacuum.get()) != SQLITE_DONE) {
+        *error = engine_problem(path, c.error_code(), c.error_message());
+        QFile::remove(copy);
+        return std::nullopt;
+    }
+    return copy;
+}
+
 void migrate_data_set(Database& db, const QString& path) {
     // The migrations work on the file a working copy names; this one only carries the name.
     Workspace scratch;

@@ -48,6 +48,11 @@ std::optional<TableRows> read_table(const QString& path, Table t, QString* error
 // set when anything failed; the file is then as it was (and not created).
 bool save_data_set(Database& db, const Workspace& ws, const Kinds& kinds, const QString& path, QString* error);
 
+// A copy of `path` in `folder` for a load to work on (older layouts are brought up to date in the
+// copy, never in the file itself). The file's pages are checked first: nullopt with `error` set
+// when it is damaged or cannot be read.
+std::optional<QString> snapshot_data_set(const QString& path, const QString& folder, QString* error);
+
 // Brings an older layout of `path` up to date, as opening it in the program does.
 void migrate_data_set(Database& db, const QString& path);
 

@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "identification.h"
+#include "output_file.h"
 #include "parameters.h"
 #include "register_text.h"
 #include "schema.h"
@@ -15,7 +16,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QSet>
 #include <QStringDecoder>
 #include <cstdio>
@@ -337,16 +337,11 @@ bool export_json(const QString& db, const QString& out, QString* error) {
     }
     const QByteArray json = QJsonDocument(root).toJson(QJsonDocument::Indented);
     if (out.isEmpty()) {
-        std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
-        std::fflush(stdout);
-        return true;
-    }
-    QSaveFile f(out);
-    if (!f.open(QIODevice::WriteOnly) || f.write(json) != json.size() || !f.commit()) {
-        *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(out), f.errorString());
+        if (write_stdout(json)) return true;
+        *error = QStringLiteral("standard output could not be written whole (disk full or pipe closed)");
         return false;
     }
-    return true;
+    return write_whole_file(out, json, error);
 }
 
 bool export_csv(const QString& db, const QString& out, QString* error) {
@@ -363,13 +358,7 @@ bool export_csv(const QString& db, const QString& out, QString* error) {
             for (const Value& v : row) fields << csv_field(v);
             text += fields.join(u',') + u'\n';
         }
-        const QString path = QDir(out).filePath(csv_name(t));
-        QSaveFile f(path);
-        const QByteArray bytes = text.toUtf8();
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-            *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), f.errorString());
-            return false;
-        }
+        if (!write_whole_file(QDir(out).filePath(csv_name(t)), text.toUtf8(), error)) return false;
     }
     return true;
 }

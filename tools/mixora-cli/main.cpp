@@ -1,7 +1,10 @@
 // mixora-cli: back up, restore and compare instruments from a terminal or a script. No window:
 // QCoreApplication only.
 #include "event_log.h"
+#include "languages.h"
 #include "options.h"
+#include "output_file.h"
+#include "scratch_folder.h"
 #include "subcommands.h"
 #include "terminal_front.h"
 
@@ -31,7 +34,17 @@ int main(int argc, char* argv[]) {
         std::printf("%s\n", qPrintable(version_text()));
         return kExitDone;
     }
-    if (!o->log.isEmpty()) mixora::set_log_file(QFileInfo(o->log).absoluteFilePath());
+    if (!o->log.isEmpty()) {
+        const QString problem = log_file_problem(o->log);
+        if (!problem.isEmpty()) {
+            std::fprintf(stderr, "mixora-cli: %s\n", qPrintable(printable(problem, false)));
+            return kExitUsage;
+        }
+        mixora::set_log_file(QFileInfo(o->log).absoluteFilePath());
+    }
+    // The tool speaks English: the transfers' messages too, so that one run uses one language.
+    mixora::apply_language(QStringLiteral("English"));
+    remove_stale_scratch_folders();
 
     TerminalFront front(o->quiet);
     if (o->command == QLatin1String("ports")) return run_ports();

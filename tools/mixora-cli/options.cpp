@@ -30,7 +30,7 @@ QSet<QString> accepted(const QString& command) {
     if (command == QLatin1String("diff"))
         return {QStringLiteral("--port"), QStringLiteral("--db"), QStringLiteral("--format")};
     if (command == QLatin1String("write"))
-        return {QStringLiteral("--port"), QStringLiteral("--db"), QStringLiteral("--yes")};
+        return {QStringLiteral("--port"), QStringLiteral("--db"), QStringLiteral("--yes"), QStringLiteral("--allow-empty")};
     if (command == QLatin1String("export"))
         return {QStringLiteral("--db"), QStringLiteral("--format"), QStringLiteral("--out")};
     if (command == QLatin1String("import")) return {QStringLiteral("--db"), QStringLiteral("--from")};
@@ -92,6 +92,7 @@ std::optional<Options> parse_options(const QStringList& args, QString* error) {
         else if (arg == QLatin1String("--version")) ok = flag(o.version);
         else if (arg == QLatin1String("--quiet")) ok = flag(o.quiet);
         else if (arg == QLatin1String("--yes")) ok = flag(o.yes);
+        else if (arg == QLatin1String("--allow-empty")) ok = flag(o.allow_empty);
         else if (arg == QLatin1String("--port")) ok = valued(o.port);
         else if (arg == QLatin1String("--db")) ok = valued(o.db);
         else if (arg == QLatin1String("--format")) ok = valued(o.format);
@@ -181,7 +182,8 @@ QString usage_text() {
         "  ports                                   list serial ports (and MIXORA_PORTS)\n"
         "  identify --port P                       variant, release, generation, capacity, decimals\n"
         "  read  WHAT --port P --db FILE           instrument -> data-set file (backup)\n"
-        "  write WHAT --port P --db FILE [--yes]   data-set file -> instrument (restore)\n"
+        "  write WHAT --port P --db FILE [--yes] [--allow-empty]\n"
+        "                                          data-set file -> instrument (restore)\n"
         "  diff  WHAT --port P --db FILE [--format text|json]\n"
         "                                          what differs, item by item and field by field\n"
         "  export --db FILE [--format json|csv] [--out PATH]\n"
@@ -194,6 +196,7 @@ QString usage_text() {
         "  --port P      serial port: a device name (ttyUSB0) or a path (/dev/pts/3)\n"
         "  --db FILE     data-set file (*.db); read and import create it when it does not exist\n"
         "  --yes         write without asking (needed when standard input is not a terminal)\n"
+        "  --allow-empty write an empty data set: the instrument is emptied of what WHAT names\n"
         "  --quiet       no progress, only errors\n"
         "  --log FILE    event log lines to FILE instead of logfile.txt beside the program\n"
         "  --help        this text\n"
@@ -204,7 +207,9 @@ QString usage_text() {
         "  1  differences found (diff, and the read-back after write)\n"
         "  2  usage error\n"
         "  3  instrument or port failure\n"
-        "  4  data-set file failure, or data that may not go into one\n"
+        "  4  data-set file failure, or data that may not go into one or be sent\n"
+        "     (a write that would be refused sends nothing)\n"
+        "  5  the write question was answered no: nothing was sent\n"
         "  130  interrupted by Ctrl-C: the file is left as it was\n");
 }
 

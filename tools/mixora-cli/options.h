@@ -12,7 +12,8 @@ enum ExitCode : int {
     kExitDifferences = 1,  // differences found
     kExitUsage = 2,        // the command line is wrong
     kExitInstrument = 3,   // port or instrument failure
-    kExitDataSet = 4,      // data-set file failure, or data that may not go into one
+    kExitDataSet = 4,      // data-set file failure, or data that may not go into one or be sent
+    kExitCancelled = 5,    // the write question was answered no: nothing was sent
     kExitInterrupted = 130 // Ctrl-C: the shell's code for an interrupted command
 };
 
@@ -35,6 +36,7 @@ struct Options {
     QString from;
     QString log;
     bool yes = false;
+    bool allow_empty = false; // write: an empty data set may empty the instrument
     bool quiet = false;
     bool help = false;
     bool version = false;

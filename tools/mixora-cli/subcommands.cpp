@@ -7,7 +7,12 @@
 #include "file_commands.h"
 #include "instrument_session.h"
 #include "ports.h"
+#include "output_file.h"
+#include "scratch_folder.h"
 #include "terminal_front.h"
+#include "write_checks.h"
+#include "parameters.h"
+#include "texts.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -19,15 +24,17 @@
 namespace mixora::cli {
 namespace {
 
-void out(const QString& text) {
-    std::fputs(text.toLocal8Bit().constData(), stdout);
-    std::fflush(stdout);
-}
+// Text on standard output, control characters escaped; false when it could not all be written.
+bool out(const QString& text) { return write_stdout(printable(text).toLocal8Bit()); }
 
 int fail(TerminalFront& front, int code, const QString& why) {
     front.message(why);
     Log(QStringLiteral("mixora-cli: ") + why);
     return code;
+}
+
+int output_failed(TerminalFront& front) {
+    return fail(front, kExitDataSet, QStringLiteral("standard output could not be written whole (disk full or pipe closed)"));
 }
 
 QString kinds_text(const Kinds& k) {
@@ -60,68 +67,54 @@ bool read_instrument(InstrumentSession& s, TerminalFront& front, const Kinds& ki
     if (ok && kinds.activities) {
         front.begin_phase(QStringLiteral("reading activities"), [&t] { return t.activity_count; });
         ok = t.read_all_activities();
-        front.end_phase();
+        front.end_phase(ok ? t.activity_count : t.items_done());
     }
     if (ok && kinds.recipes) {
         front.begin_phase(QStringLiteral("reading recipes"), [&t] { return t.recipe_count; });
         ok = t.read_all_recipes();
-        front.end_phase();
+        front.end_phase(ok ? t.ws.recipe_count() : t.items_done());
     }
     if (ok && kinds.parameters) {
         front.begin_phase(QStringLiteral("reading parameters"), [] { return 1; });
         ok = t.read_parameters();
-        front.end_phase();
+        front.end_phase(ok ? 1 : 0);
     }
     return ok && front.messages_shown() == shown && !InstrumentSession::interrupted();
 }
 
-// Every value of the working copy checked against its register before anything is sent.
-std::optional<QString> unsendable(Transfers& t, const Kinds& kinds) {
-    QString error;
-    if (kinds.activities)
-        for (int n = 1; n <= t.ws.activity_count(); ++n)
-            if (!t.encode_activity(n, &error)) return error;
-    if (kinds.recipes)
-        for (int r = 1; r <= t.ws.recipe_count(); ++r)
-            if (!t.encode_recipe_steps(r, &error) || !t.encode_recipe_header(r, &error)) return error;
-    if (kinds.parameters)
-        for (int k = 1; k <= 3; ++k)
-            if (!t.encode_parameter_block(k, &error)) return error;
-    return std::nullopt;
-}
-
-bool write_instrument(InstrumentSession& s, TerminalFront& front, const Kinds& kinds) {
+// Writes the chosen kinds; on a failure `how_far` says what was written ("recipes 1–187 of 1000
+// written").
+bool write_instrument(InstrumentSession& s, TerminalFront& front, const Kinds& kinds, QString* how_far) {
     Transfers& t = s.transfers();
     const int shown = front.messages_shown();
     TransferRun run(s);
+    const auto phase = [&](TextId kind, const QString& label, int total, const std::function<bool()>& write) {
+        front.begin_phase(label, [total] { return total; });
+        const bool ok = write() && front.messages_shown() == shown && !InstrumentSession::interrupted();
+        const int done = ok ? total : t.items_done();
+        front.end_phase(done);
+        if (!ok)
+            *how_far = done > 0 ? text(T_ScrittiFinoA).arg(text(kind)).arg(done).arg(total)
+                                : text(T_NessunoScritto).arg(text(kind)).arg(total);
+        return ok;
+    };
     bool ok = true;
-    if (ok && kinds.activities) {
-        const int n = t.ws.activity_count();
-        front.begin_phase(QStringLiteral("writing activities"), [n] { return n; });
-        ok = t.write_all_activities();
-        front.end_phase();
-    }
-    if (ok && kinds.recipes) {
-        const int n = t.ws.recipe_count();
-        front.begin_phase(QStringLiteral("writing recipes"), [n] { return n; });
-        ok = t.write_all_recipes();
-        front.end_phase();
-    }
+    if (ok && kinds.activities)
+        ok = phase(T_activities, QStringLiteral("writing activities"), t.ws.activity_count(), [&t] { return t.write_all_activities(); });
+    if (ok && kinds.recipes)
+        ok = phase(T_recipes, QStringLiteral("writing recipes"), t.ws.recipe_count(), [&t] { return t.write_all_recipes(); });
     if (ok && kinds.parameters) {
         front.begin_phase(QStringLiteral("writing parameters"), [] { return 1; });
-        ok = t.write_parameters();
-        front.end_phase();
+        ok = t.write_parameters() && front.messages_shown() == shown && !InstrumentSession::interrupted();
+        front.end_phase(ok ? 1 : 0);
+        if (!ok) *how_far = text(T_ErroreScritturaParametri);
     }
-    return ok && front.messages_shown() == shown && !InstrumentSession::interrupted();
+    return ok;
 }
 
 // A data-set file with empty tables in `dir`, for what the instrument holds.
-std::optional<QString> staging_file(Database& db, const QTemporaryDir& dir, QString* error) {
-    if (!dir.isValid()) {
-        *error = QStringLiteral("cannot create a temporary folder");
-        return std::nullopt;
-    }
-    const QString path = dir.filePath(QStringLiteral("instrument.db"));
+std::optional<QString> staging_file(Database& db, const QString& dir, QString* error) {
+    const QString path = QDir(dir).filePath(QStringLiteral("instrument.db"));
     Workspace empty;
     if (!save_data_set(db, empty, Kinds{}, path, error)) return std::nullopt;
     return path;
@@ -135,7 +128,7 @@ bool confirmed(const Options& o, TerminalFront& front, const QString& question, 
     const QString answer = in.readLine().trimmed().toLower();
     if (answer == QLatin1String("y") || answer == QLatin1String("yes")) return true;
     front.note(QStringLiteral("cancelled: nothing was sent"));
-    *code = kExitDone;
+    *code = kExitCancelled;
     return false;
 }
 
@@ -147,9 +140,10 @@ int interrupted(TerminalFront& front, const QString& what) {
 
 int run_ports() {
     const QList<PortEntry> ports = present_ports();
+    QString text;
     for (const PortEntry& p : ports)
-        out(p.caption == p.location ? p.caption + u'\n' : QStringLiteral("%1\t%2\n").arg(p.caption, p.location));
-    return kExitDone;
+        text += p.caption == p.location ? p.caption + u'\n' : QStringLiteral("%1\t%2\n").arg(p.caption, p.location);
+    return write_stdout(text.toLocal8Bit()) ? kExitDone : kExitDataSet;
 }
 
 int run_identify(const Options& o, TerminalFront& front) {
@@ -161,21 +155,22 @@ int run_identify(const Options& o, TerminalFront& front) {
     if (!session.connect(o.port, &error))
         return InstrumentSession::interrupted() ? interrupted(front, QStringLiteral("nothing done")) : fail(front, kExitInstrument, error);
     const Identification& id = ws.ident;
-    out(QStringLiteral("instrument: QZR4850 on %1\nvariant: %2\nrelease: %3\ngeneration: %4\nrecipe capacity: %5\n"
+    const bool written = out(QStringLiteral("instrument: QZR4850 on %1\nvariant: %2\nrelease: %3\ngeneration: %4\nrecipe capacity: %5\n"
                        "weight decimals: %6\n")
             .arg(o.port, id.variant, id.title_suffix().section(QStringLiteral("Rel."), 1), generation_text(id))
             .arg(id.recipe_capacity)
             .arg(id.decimals));
-    return kExitDone;
+    return written ? kExitDone : output_failed(front);
 }
 
 int run_read(const Options& o, TerminalFront& front) {
     if (const auto problem = data_set_problem(o.db, Use::Write, true)) return fail(front, kExitDataSet, *problem);
     Workspace ws;
     Database db(&front);
-    QTemporaryDir dir;
     QString error;
-    const auto staging = staging_file(db, dir, &error);
+    const auto scratch = scratch_folder(&error);
+    if (!scratch) return fail(front, kExitDataSet, error);
+    const auto staging = staging_file(db, scratch->path(), &error);
     if (!staging) return fail(front, kExitDataSet, error);
     // The decoders compare what they receive with a file: the empty staging one, never the target.
     ws.filename = *staging;
@@ -205,52 +200,99 @@ int run_write(const Options& o, TerminalFront& front) {
     if (!o.yes && ::isatty(STDIN_FILENO) != 1)
         return fail(front, kExitUsage, QStringLiteral("write needs --yes when standard input is not a terminal"));
     if (const auto problem = data_set_problem(o.db, Use::Read, false)) return fail(front, kExitDataSet, *problem);
+    const QString file = QDir::toNativeSeparators(o.db);
+    // The file is only read: the load (and the bringing up to date of an older layout) works on a
+    // copy, after the file's pages have been checked.
+    QString error;
+    const auto scratch = scratch_folder(&error);
+    if (!scratch) return fail(front, kExitDataSet, error);
+    const auto copy = snapshot_data_set(o.db, scratch->path(), &error);
+    if (!copy) return fail(front, kExitDataSet, error);
+    const auto parameter_rows = read_table(*copy, Table::Parameters, &error);
+    if (!parameter_rows) return fail(front, kExitDataSet, error);
+
     Workspace ws;
     Database db(&front);
-    ws.filename = QFileInfo(o.db).absoluteFilePath();
+    ws.filename = *copy;
     InstrumentSession session(ws, db, front);
     session.catch_interrupt();
-    QString error;
     if (!session.connect(o.port, &error))
         return InstrumentSession::interrupted() ? interrupted(front, QStringLiteral("nothing sent")) : fail(front, kExitInstrument, error);
-    // As the window opens a file: older layouts migrated, defaults for the columns they lacked.
+    const int messages = front.messages_shown();
     open_data_set_at_first_show(db, ws);
+    if (front.messages_shown() != messages)
+        return fail(front, kExitDataSet, QStringLiteral("%1 could not be loaded: nothing sent").arg(file));
     Transfers& t = session.transfers();
-    if (const auto problem = unsendable(t, o.kinds))
-        return fail(front, kExitDataSet, QDir::toNativeSeparators(o.db) + QStringLiteral(": ") + *problem);
+
+    // What the file does not carry (a NULL, or a column its layout lacks) stays on the instrument.
+    QStringList left;
+    const bool parameters_present = !parameter_rows->rows.isEmpty();
+    if (o.kinds.parameters && parameters_present) {
+        const Row& row = parameter_rows->rows.first();
+        for (int p = 1; p <= kParameterCount; ++p)
+            if (!row.value(p)) {
+                t.leave_parameters.insert(p);
+                left << table_columns(Table::Parameters)[p];
+            }
+    }
+    WriteParts parts;
+    parts.activities = o.kinds.activities;
+    parts.recipes = o.kinds.recipes;
+    parts.parameters = o.kinds.parameters;
+    const WriteCheck check = check_write(t, parts, parameters_present);
+    if (!check.problems.isEmpty())
+        return fail(front, kExitDataSet, file + QStringLiteral(": ") + refusal_text(check.problems).replace(u'\n', QLatin1String("; ")));
+    if (!check.empty.isEmpty() && !o.allow_empty)
+        return fail(front, kExitDataSet,
+                    QStringLiteral("%1 holds no %2: nothing sent (--allow-empty empties the instrument of them)")
+                        .arg(file, check.empty.join(QStringLiteral(", "))));
+    if (!check.empty.isEmpty() && o.kinds.parameters && !parameters_present)
+        return fail(front, kExitDataSet, QStringLiteral("%1 holds no parameters: nothing sent (parameters cannot be emptied)").arg(file));
 
     const QString what = QStringLiteral("the %1 of %2").arg(kinds_text(o.kinds), session.description());
+    QString question = QStringLiteral("Overwrite %1 with %2 (%3 activities, %4 recipes)?")
+                           .arg(what, file)
+                           .arg(o.kinds.activities ? ws.activity_count() : 0)
+                           .arg(o.kinds.recipes ? ws.recipe_count() : 0);
+    if (!check.empty.isEmpty())
+        question += QStringLiteral(" The instrument will be emptied of its %1.").arg(check.empty.join(QStringLiteral(" and ")));
+    if (!left.isEmpty())
+        question += QStringLiteral(" Left on the instrument as they are (%1 does not carry them): %2.")
+                        .arg(file, left.join(QStringLiteral(", ")));
     int code = kExitDone;
-    if (!confirmed(o, front,
-                   QStringLiteral("Overwrite %1 with %2 (%3 activities, %4 recipes)?")
-                       .arg(what, QDir::toNativeSeparators(o.db))
-                       .arg(ws.activity_count())
-                       .arg(ws.recipe_count()),
-                   &code))
-        return code;
+    if (!confirmed(o, front, question, &code)) return code;
+    if (o.yes && !left.isEmpty())
+        front.note(QStringLiteral("left on the instrument as they are (%1 does not carry them): %2").arg(file, left.join(QStringLiteral(", "))));
     front.note(QStringLiteral("writing %1").arg(what));
     Log(QStringLiteral("mixora-cli: write %1 from %2 to %3").arg(o.what, o.db, session.description()));
-    const bool ok = write_instrument(session, front, o.kinds);
+    QString how_far;
+    const bool ok = write_instrument(session, front, o.kinds, &how_far);
     if (InstrumentSession::interrupted())
-        return interrupted(front, QStringLiteral("the instrument keeps what was written before"));
-    if (!ok) return fail(front, kExitInstrument, QStringLiteral("the write did not complete"));
+        return interrupted(front, QStringLiteral("%1; the instrument keeps what was written").arg(how_far));
+    if (!ok) return fail(front, kExitInstrument, QStringLiteral("the write did not complete: %1").arg(how_far));
 
     // Read back what the instrument now holds and compare it with the file.
-    QTemporaryDir dir;
-    const auto staging = staging_file(db, dir, &error);
+    QDir(scratch->path()).mkdir(QStringLiteral("readback"));
+    const auto staging = staging_file(db, scratch->path() + QStringLiteral("/readback"), &error);
     if (!staging) return fail(front, kExitDataSet, error);
     if (!read_instrument(session, front, o.kinds)) {
         if (InstrumentSession::interrupted()) return interrupted(front, QStringLiteral("the read-back was not finished"));
         return fail(front, kExitInstrument, QStringLiteral("written, but the read-back did not complete"));
     }
     if (!save_data_set(db, ws, o.kinds, *staging, &error)) return fail(front, kExitDataSet, error);
-    const auto result = diff_data_sets(o.db, *staging, o.kinds, ws.ident, &error);
+    auto result = diff_data_sets(*copy, *staging, o.kinds, ws.ident, &error);
     if (!result) return fail(front, kExitDataSet, error);
+    // What was left on the instrument is not the file's to compare.
+    result->differences.removeIf([&](const Difference& d) {
+        const bool dropped = d.kind == QLatin1String("parameters") && left.contains(d.field) && !d.file;
+        if (dropped) --result->parameters;
+        return dropped;
+    });
     if (!result->differences.isEmpty()) {
-        out(diff_text(*result));
+        if (!out(diff_text(*result))) return output_failed(front);
         return fail(front, kExitDifferences, QStringLiteral("written, but the instrument reads back differently"));
     }
-    front.note(QStringLiteral("written and read back: the instrument holds what %1 holds").arg(QDir::toNativeSeparators(o.db)));
+    front.note(QStringLiteral("written and read back: the instrument holds what %1 holds").arg(file));
     return kExitDone;
 }
 
@@ -258,9 +300,10 @@ int run_diff(const Options& o, TerminalFront& front) {
     if (const auto problem = data_set_problem(o.db, Use::Read, false)) return fail(front, kExitDataSet, *problem);
     Workspace ws;
     Database db(&front);
-    QTemporaryDir dir;
     QString error;
-    const auto staging = staging_file(db, dir, &error);
+    const auto scratch = scratch_folder(&error);
+    if (!scratch) return fail(front, kExitDataSet, error);
+    const auto staging = staging_file(db, scratch->path(), &error);
     if (!staging) return fail(front, kExitDataSet, error);
     ws.filename = *staging;
     db.replace_reading_connection(*staging);
@@ -275,16 +318,27 @@ int run_diff(const Options& o, TerminalFront& front) {
     if (!save_data_set(db, ws, o.kinds, *staging, &error)) return fail(front, kExitDataSet, error);
     const auto result = diff_data_sets(o.db, *staging, o.kinds, ws.ident, &error);
     if (!result) return fail(front, kExitDataSet, error);
-    if (o.format == QLatin1String("json"))
-        out(QString::fromUtf8(QJsonDocument(diff_json(*result)).toJson(QJsonDocument::Indented)));
-    else
-        out(diff_text(*result));
+    const bool written = o.format == QLatin1String("json")
+                             ? write_stdout(QJsonDocument(diff_json(*result)).toJson(QJsonDocument::Indented))
+                             : out(diff_text(*result));
+    if (!written) return output_failed(front);
     return result->differences.isEmpty() ? kExitDone : kExitDifferences;
 }
 
 int run_export(const Options& o, TerminalFront& front) {
     if (const auto problem = data_set_problem(o.db, Use::Read, false)) return fail(front, kExitDataSet, *problem);
     QString error;
+    if (!o.out.isEmpty()) {
+        const QStringList targets = o.format == QLatin1String("csv")
+                                        ? QStringList{QDir(o.out).filePath(QStringLiteral("Activity.csv")),
+                                                      QDir(o.out).filePath(QStringLiteral("Recipes.csv")),
+                                                      QDir(o.out).filePath(QStringLiteral("Parameters.csv"))}
+                                        : QStringList{o.out};
+        for (const QString& target : targets)
+            if (same_file(target, o.db))
+                return fail(front, kExitUsage, QStringLiteral("--out %1 is the data-set file itself: nothing written")
+                                                   .arg(QDir::toNativeSeparators(o.out)));
+    }
     const bool ok = o.format == QLatin1String("csv") ? export_csv(o.db, o.out, &error) : export_json(o.db, o.out, &error);
     if (!ok) return fail(front, kExitDataSet, error);
     if (!o.out.isEmpty()) front.note(QStringLiteral("exported to %1").arg(QDir::toNativeSeparators(o.out)));

@@ -1,5 +1,7 @@
 #include "terminal_front.h"
 
+#include "output_file.h"
+
 #include <QCoreApplication>
 #include <cstdio>
 #include <unistd.h>
@@ -31,13 +33,13 @@ void TerminalFront::message(const QString& text) {
     // Message boxes may hold several lines; a terminal message is one.
     QString line = text;
     line.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(u'\n', u' ').replace(u'\r', u' ');
-    put(QStringLiteral("mixora-cli: ") + line.simplified() + u'\n');
+    put(QStringLiteral("mixora-cli: ") + printable(line.simplified(), false) + u'\n');
 }
 
 void TerminalFront::note(const QString& text) {
     if (quiet_) return;
     clear_bar();
-    put(text + u'\n');
+    put(printable(text) + u'\n');
 }
 
 void TerminalFront::processEvents() { QCoreApplication::processEvents(); }
@@ -50,12 +52,13 @@ void TerminalFront::begin_phase(const QString& label, std::function<int()> total
     last_draw_ms_ = -1000;
 }
 
-void TerminalFront::end_phase() {
+void TerminalFront::end_phase(int done) {
     if (label_.isEmpty()) return;
     if (!quiet_) {
         clear_bar();
         const int total = total_ ? total_() : 0;
-        put(QStringLiteral("%1: %2 items in %3 s\n").arg(label_).arg(total).arg(clock_.elapsed() / 1000.0, 0, 'f', 1));
+        const QString count = done == total ? QString::number(done) : QStringLiteral("%1 of %2").arg(done).arg(total);
+        put(QStringLiteral("%1: %2 items in %3 s\n").arg(label_, count).arg(clock_.elapsed() / 1000.0, 0, 'f', 1));
     }
     label_.clear();
     total_ = nullptr;

@@ -28,7 +28,8 @@ public:
     // Names what the next progress reports count; `total` tells how many items there are, as far
     // as the transfer knows by now.
     void begin_phase(const QString& label, std::function<int()> total);
-    void end_phase();
+    // Ends the phase with the count of items it did (not the count it meant to do).
+    void end_phase(int done);
     int messages_shown() const { return messages_; }
     // While held, messages are kept from the terminal (the caller says it better).
     void hold_messages(bool hold) { held_ = hold; }

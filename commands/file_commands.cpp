@@ -121,6 +121,7 @@ void carica_database(Database& db, Workspace& ws) {
 void open_data_set_at_first_show(Database& db, Workspace& ws) {
     db.activity_migration = 0;
     db.parameters_migrated = 0;
+    db.timer_stop_added = false;
     if (folder_exists(ws.filename) && refuse_foreign_file(ws.filename, db.front())) return;
     db.replace_reading_connection(ws.filename);
     migrate_activity_table(db, ws);

@@ -190,6 +190,11 @@ std::optional<Registers> Transfers::encode_recipe_header(int r, QString* error) 
 
 QStringList Transfers::recipe_problems(int r, int activities) const {
     QStringList problems;
+    if (ws.recipes.recipe_not_loaded[r - 1]) {
+        // Its steps stayed in the file: sending it would send it without them.
+        problems << problem_line(T_Ricetta, r, QString(), text(T_RicettaNonCaricata).arg(ws.recipes.recipe_names[r - 1]));
+        return problems;
+    }
     QString error;
     if (!encode_recipe_steps(r, &error) || !encode_recipe_header(r, &error)) {
         problems << error.section(u'\n', -1);

@@ -69,6 +69,7 @@ public:
     // Migration results, kept for the start-up.
     uint8_t activity_migration = 0;  // 0 nothing, 1 three columns added, 2 one column added
     uint8_t parameters_migrated = 0; // 1 when any parameter column was added
+    bool timer_stop_added = false;   // the migration added Timer_Stop (a 17-column layout)
 
     Front* front() const { return front_; }
     void set_front(Front* front) { front_ = front; }

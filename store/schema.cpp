@@ -120,6 +120,7 @@ void migrate_parameter_table(Database& db, Workspace& ws) {
         ok = add_text_columns(w, {QStringLiteral("Timer_Stop")});
         if (ok) {
             db.parameters_migrated = 1;
+            db.timer_stop_added = true;
             c = 18;
         }
     }
@@ -160,7 +161,8 @@ void apply_migration_defaults(const Database& db, Workspace& ws) {
             ws.SG1.set_cell(n, COL_out_slow_2, QStringLiteral("0"));
     }
     if (db.parameters_migrated == 1) {
-        ws.parameters.set_text(17, QStringLiteral("0.0"));
+        // Only a column that was added takes its default: a layout that had Timer_Stop keeps its value.
+        if (db.timer_stop_added) ws.parameters.set_text(17, QStringLiteral("0.0"));
         ws.parameters.set_text(40, QStringLiteral("0"));
     }
 }

@@ -128,6 +128,9 @@ private slots:
     void export_import_round_trip();
     void bad_input_data();
     void bad_input();
+    void write_refused_before_sending_data();
+    void write_refused_before_sending();
+    void older_layout_written_as_it_is();
 
 private:
     QString path(const QString& name) const { return dir_.filePath(name); }
@@ -386,6 +389,125 @@ void TestCli::bad_input() {
     QVERIFY2(!lines.isEmpty() && lines.first().contains(message), qPrintable(r.err));
     QVERIFY2(lines.first().startsWith("mixora-cli: "), qPrintable(r.err));
     for (const QString& t : targets) QCOMPARE(digest(t), before[t]); // nothing written
+}
+
+void TestCli::write_refused_before_sending_data() {
+    // How the backup is spoilt ("" for a 0-byte file, "damage" for pages overwritten), the
+    // instrument's options, what is written, and the exit code with part of the first message.
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("sim_args");
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("damaged pages") << "damage" << QStringList{} << "all" << 4 << "is damaged";
+    QTest::newRow("0-byte file") << "" << QStringList{} << "all" << 4 << "holds no activities, recipes, parameters";
+    QTest::newRow("three empty tables") << "DELETE FROM Activity; DELETE FROM Recipes; DELETE FROM Parameters;" << QStringList{}
+                                        << "all" << 4 << "holds no activities, recipes, parameters";
+    QTest::newRow("empty with --allow-empty, parameters too") << "DELETE FROM Parameters;" << QStringList{"--allow-empty"}
+                                                             << "all" << 4 << "parameters cannot be emptied";
+    QTest::newRow("more recipes than the capacity") << "INSERT INTO Recipes SELECT id + 100, Nome, Passi, Activity_1, Setpoint_1,"
+                                                       " Activity_2, Setpoint_2, Activity_3, Setpoint_3, Activity_4, Setpoint_4,"
+                                                       " Activity_5, Setpoint_5, Activity_6, Setpoint_6, Activity_7, Setpoint_7,"
+                                                       " Activity_8, Setpoint_8, Activity_9, Setpoint_9, Activity_10, Setpoint_10,"
+                                                       " Activity_11, Setpoint_11, Activity_12, Setpoint_12, Activity_13, Setpoint_13,"
+                                                       " Activity_14, Setpoint_14, Activity_15, Setpoint_15, Activity_16, Setpoint_16,"
+                                                       " Activity_17, Setpoint_17, Activity_18, Setpoint_18, Activity_19, Setpoint_19,"
+                                                       " Activity_20, Setpoint_20 FROM Recipes;"
+                                                       "INSERT INTO Recipes SELECT id + 5, Nome, Passi, Activity_1, Setpoint_1,"
+                                                       " Activity_2, Setpoint_2, Activity_3, Setpoint_3, Activity_4, Setpoint_4,"
+                                                       " Activity_5, Setpoint_5, Activity_6, Setpoint_6, Activity_7, Setpoint_7,"
+                                                       " Activity_8, Setpoint_8, Activity_9, Setpoint_9, Activity_10, Setpoint_10,"
+                                                       " Activity_11, Setpoint_11, Activity_12, Setpoint_12, Activity_13, Setpoint_13,"
+                                                       " Activity_14, Setpoint_14, Activity_15, Setpoint_15, Activity_16, Setpoint_16,"
+                                                       " Activity_17, Setpoint_17, Activity_18, Setpoint_18, Activity_19, Setpoint_19,"
+                                                       " Activity_20, Setpoint_20 FROM Recipes WHERE id <= 95;"
+                                                    << QStringList{"--recipe-capacity", "100"} << "recipes" << 4
+                                                    << "105 recipes, the instrument holds 100";
+    QTest::newRow("more decimals than the file may") << "UPDATE Recipes SET Setpoint_1 = '12.345' WHERE id = 2;" << QStringList{}
+                                                     << "all" << 4 << "Recipe 2, step 1: '12.345' has 3 decimals, the instrument has 2";
+    QTest::newRow("instrument of 0 decimals") << "" << QStringList{"--decimals", "0"} << "recipes" << 4 << "decimals, the instrument has 0";
+    QTest::newRow("name cut") << "UPDATE Activity SET Name = 'ABCDEFGHIJKLMNOPQRSTUVWXYZ' WHERE id = 3;" << QStringList{}
+                              << "activities" << 4 << "is longer than 14 characters";
+    QTest::newRow("name outside the code page") << "UPDATE Recipes SET Nome = 'PANE \u03a9' WHERE id = 1;" << QStringList{}
+                                                << "recipes" << 4 << "recipe 1, Nome: 'PANE \u03a9' holds characters the instrument cannot carry";
+    QTest::newRow("NUL in a name") << "UPDATE Activity SET Name = 'FA' || char(0) || 'RINA' WHERE id = 1;" << QStringList{}
+                                   << "activities" << 4 << "activity 1, Name: 'FA";
+    QTest::newRow("step naming activity 99") << "UPDATE Recipes SET Activity_2 = 99 WHERE id = 3;" << QStringList{} << "recipes" << 4
+                                             << "recipe 3, Activity_2: activity 99 does not exist (0 to 12)";
+    QTest::newRow("value outside its register") << "UPDATE Activity SET Waittime = 7000 WHERE id = 5;" << QStringList{}
+                                                << "activities" << 4 << "7000";
+}
+
+void TestCli::write_refused_before_sending() {
+    QFETCH(QString, change);
+    QFETCH(QStringList, sim_args);
+    QFETCH(QString, what);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    const QString file = path(QStringLiteral("refused-%1.db").arg(QTest::currentDataTag()).replace(u' ', u'-'));
+    QFile::remove(file);
+    if (QTest::currentDataTag() == QLatin1String("0-byte file")) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    } else {
+        QVERIFY(QFile::copy(backup_, file));
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (change == QLatin1String("damage")) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.size() >= 3 * 4096);
+            f.seek(4096);
+            f.write(QByteArray(2 * 4096, '\x5a'));
+        } else if (!change.isEmpty()) {
+            QVERIFY(sql(file, change));
+        }
+    }
+    const QByteArray before = digest(file);
+    QStringList args{"write", what, "--port", "", "--db", file, "--yes"};
+    if (sim_args.removeAll("--allow-empty") > 0) args << "--allow-empty";
+    SimProcess sim;
+    args[3] = start_sim(sim, 5, 4, sim_args + QStringList{"--no-pacing", "--verbose"});
+    QVERIFY(!args[3].isEmpty());
+
+    const Run r = cli(args);
+    QVERIFY2(r.code == code, qPrintable(QStringLiteral("exit %1: %2").arg(r.code).arg(r.err)));
+    const QString first = r.err.split(u'\n', Qt::SkipEmptyParts).value(0);
+    QVERIFY2(first.startsWith("mixora-cli: ") && first.contains(message), qPrintable(r.err));
+    sim.stop();
+    const QString log = sim.log();
+    QVERIFY2(!log.contains("rx 01 10"), qPrintable(log)); // nothing was written to the instrument
+    QCOMPARE(digest(file), before);
+}
+
+void TestCli::older_layout_written_as_it_is() {
+    // The backup as an older layout kept it: no input functions, texts or consent columns.
+    const QString file = path("older-layout.db");
+    QFile::remove(file);
+    QVERIFY(QFile::copy(backup_, file));
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QString drop;
+    for (const char* c : {"Consenso_Dos", "Header_1", "Header_2", "Header_3", "CodName_1", "CodName_2", "CodName_3", "CodName_4",
+                          "CodName_5", "Code_1", "Code_2", "Code_3", "Code_4", "Code_5", "In_Consenso"})
+        drop += QStringLiteral("ALTER TABLE Parameters DROP COLUMN %1;").arg(QLatin1String(c));
+    QVERIFY(sql(file, drop + "UPDATE Parameters SET Cont_Zero = '2.5';"));
+    const QByteArray before = digest(file);
+
+    SimProcess sim;
+    const QString port = start_sim(sim, 5, 4, {QStringLiteral("--no-pacing")});
+    Run r = cli({"write", "all", "--port", port, "--db", file, "--yes"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY2(r.err.contains("left on the instrument as they are") && r.err.contains("Header_1") && r.err.contains("Code_5"),
+             qPrintable(r.err));
+    QCOMPARE(digest(file), before);
+
+    // The texts the file lacks are the instrument's own; what the file holds was written.
+    const QString readback = path("older-layout-readback.db");
+    QFile::remove(readback);
+    r = cli({"read", "parameters", "--port", port, "--db", readback});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    const QString parameters = rows(readback, "Parameters").value(0);
+    QVERIFY2(parameters.contains("DITTA ROSSI") && parameters.contains("FARINA 00") && parameters.contains("|3:2.50|"),
+             qPrintable(parameters));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -14,6 +14,7 @@
 #include "store_support.h"
 #include "texts.h"
 #include "transfers.h"
+#include "write_checks.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -75,7 +76,9 @@ private slots:
     void failed_writes_data();
     void failed_writes();
     void transfer_under_line_faults();
+    void nothing_sent_when_a_value_does_not_fit_data();
     void nothing_sent_when_a_value_does_not_fit();
+    void emptying_the_instrument_is_asked();
     void command_guards();
     void single_items();
     void stopped_halfway();
@@ -486,22 +489,77 @@ void TestTransfers::transfer_under_line_faults() {
     }
 }
 
+void TestTransfers::nothing_sent_when_a_value_does_not_fit_data() {
+    // A change to a sample of 5 activities and 3 recipes of 2 steps (2 decimals), the page written
+    // and a part of the one message that must name the problem.
+    QTest::addColumn<std::function<void(Workspace&)>>("change");
+    QTest::addColumn<QStringList>("sim_args");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("named");
+    using W = Workspace&;
+    QTest::newRow("time above its register") << std::function<void(W)>([](W ws) { ws.SG1.set_cell(4, COL_Waittime, "6553.6"); })
+                                             << QStringList{} << int(kPageActivities) << "6553.6";
+    QTest::newRow("setpoint beyond 32 bits") << std::function<void(W)>([](W ws) { ws.recipes.recipe_step_setpoint[2][1] = 3e9; })
+                                             << QStringList{} << int(kPageRecipes) << text(T_Ricetta) + " 3";
+    QTest::newRow("decimal comma") << std::function<void(W)>([](W ws) { ws.parameters.set_text(3, "12,5"); })
+                                   << QStringList{} << int(kPageParameters) << "12,5";
+    QTest::newRow("more decimals than the instrument's") << std::function<void(W)>([](W ws) { ws.SG1.set_cell(2, COL_Preset, "1.234"); })
+                                                         << QStringList{} << int(kPageActivities) << "'1.234'";
+    QTest::newRow("setpoint with 3 decimals") << std::function<void(W)>([](W ws) { ws.recipes.recipe_step_setpoint[1][0] = 12.345; })
+                                              << QStringList{} << int(kPageRecipes) << "'12.345'";
+    QTest::newRow("instrument of 0 decimals") << std::function<void(W)>([](W) {}) << QStringList{"--decimals", "0"}
+                                              << int(kPageRecipes) << text(T_Ricetta) + " 1";
+    QTest::newRow("more recipes than the capacity") << std::function<void(W)>([](W) {}) << QStringList{"--recipe-capacity", "100"}
+                                                    << int(kPageRecipes) << text(T_TroppeRicette).arg(101).arg(100);
+    QTest::newRow("step naming a missing activity") << std::function<void(W)>([](W ws) { ws.recipes.recipe_step_activity[0][1] = 9; })
+                                                    << QStringList{} << int(kPageRecipes) << text(T_AttivitaInesistente).arg(9).arg(5);
+    QTest::newRow("name that does not fit") << std::function<void(W)>([](W ws) { ws.SG1.set_cell(3, COL_Name, "ABCDEFGHIJKLMNO"); })
+                                            << QStringList{} << int(kPageActivities) << text(T_TestoNonEntra).arg(14);
+    QTest::newRow("name outside the code page") << std::function<void(W)>([](W ws) { ws.recipes.recipe_names[1] = QString::fromUtf8("PANE \u03a9"); })
+                                                << QStringList{} << int(kPageRecipes) << "U+03A9";
+    QTest::newRow("NUL in a header") << std::function<void(W)>([](W ws) { ws.parameters.set_text(27, QString("DIT") + QChar(0) + "TA"); })
+                                     << QStringList{} << int(kPageParameters) << "U+0000";
+    QTest::newRow("no entry chosen") << std::function<void(W)>([](W ws) { ws.SG1.set_cell(1, COL_out_h_state, "?"); })
+                                     << QStringList{} << int(kPageActivities) << text(T_NessunaScelta);
+}
+
 void TestTransfers::nothing_sent_when_a_value_does_not_fit() {
-    QVERIFY(start({}));
-    fill_sample(*ws_, 5, 3, 2);
-    ws_->SG1.set_cell(4, COL_Waittime, QStringLiteral("6553.6"));
-    ws_->recipes.recipe_step_setpoint[2][1] = 3e9;
-    ws_->parameters.set_text(3, QStringLiteral("12,5"));
+    QFETCH(std::function<void(Workspace&)>, change);
+    QFETCH(QStringList, sim_args);
+    QFETCH(int, page);
+    QFETCH(QString, named);
+    QVERIFY(start(sim_args));
+    // A 100-recipe instrument is given one more.
+    fill_sample(*ws_, 5, sim_args.contains("--recipe-capacity") ? 101 : 3, 2);
+    change(*ws_);
     sim_.log();
     const int before = int(sim_requests().size());
-    for (int page : {kPageActivities, kPageRecipes, kPageParameters}) BtWriteClick(*t_, page);
+    BtWriteClick(*t_, page);
     QCOMPARE(sim_requests().size(), before);
-    QCOMPARE(front_.messages.size(), 3);
-    QVERIFY(front_.messages[0].contains(QStringLiteral("6553.6")) && front_.messages[0].contains(QStringLiteral(" 4, ")));
-    QVERIFY(front_.messages[1].contains(text(T_Ricetta) + " 3"));
-    QVERIFY(front_.messages[2].contains(QStringLiteral("12,5")));
+    QCOMPARE(front_.questions.size(), 0);
+    QCOMPARE(front_.messages.size(), 1);
+    QVERIFY2(front_.messages[0].startsWith(text(T_NullaInviatoPerche)), qPrintable(front_.messages[0]));
+    QVERIFY2(front_.messages[0].contains(named), qPrintable(front_.messages[0]));
     QVERIFY(!ws_->transfer_running());
     QVERIFY(ws_->instrument_buttons_enabled());
+}
+
+void TestTransfers::emptying_the_instrument_is_asked() {
+    QVERIFY(start({}));
+    fill_sample(*ws_, 0, 0, 0);
+    sim_.log();
+    const int before = int(sim_requests().size());
+    front_.answer = false;
+    BtWriteClick(*t_, kPageRecipes);
+    QCOMPARE(front_.questions, QStringList{"ATTENZIONE: " + text(T_SvuotareStrumento).arg(text(T_recipes))});
+    QCOMPARE(sim_requests().size(), before);
+    // Yes to both questions: the count goes as 0.
+    front_.answer = true;
+    front_.questions.clear();
+    BtWriteClick(*t_, kPageRecipes);
+    QCOMPARE(front_.questions.size(), 2);
+    QVERIFY(sim_requests().size() > before);
+    QVERIFY(front_.messages.isEmpty());
 }
 
 void TestTransfers::command_guards() {

@@ -416,6 +416,32 @@ std::optional<QVector<ImportedTable>> read_import(const QString& from, QString* 
     return tables;
 }
 
+std::optional<QStringList> file_value_problems(const QString& path, const Kinds& kinds, QString* error, int limit) {
+    const Checker checker;
+    QStringList problems;
+    int activities = 0;
+    for (Table t : kTables) {
+        const bool wanted = (t == Table::Activity && kinds.activities) || (t == Table::Recipes && kinds.recipes) ||
+                            (t == Table::Parameters && kinds.parameters);
+        // The activities are counted for the steps even when only the recipes go.
+        if (!wanted && !(t == Table::Activity && kinds.recipes)) continue;
+        const std::optional<TableRows> rows = read_table(path, t, error);
+        if (!rows) return std::nullopt;
+        if (t == Table::Activity) activities = rows->rows.isEmpty() ? 0 : int(rows->rows.lastKey());
+        if (!wanted) continue;
+        for (const Row& row : rows->rows) {
+            for (int c = 0; c < row.size() && problems.size() < limit; ++c) {
+                QString p = checker.problem(t, c, row[c]);
+                if (p.isEmpty() && t == Table::Recipes && c >= 3 && c % 2 == 1 && row[c] &&
+                    (c - 1) / 2 <= row.value(2).value_or(QString()).toInt() && row[c]->toInt() > activities)
+                    p = QStringLiteral("activity %1 does not exist (0 to %2)").arg(*row[c]).arg(activities);
+                if (!p.isEmpty()) problems << QStringLiteral("%1, %2: %3").arg(item_name(t, row), table_columns(t)[c], p);
+            }
+        }
+    }
+    return problems;
+}
+
 bool write_import(Database& database, const QString& db, const QVector<ImportedTable>& tables, QString* error) {
     const bool created = !QFileInfo::exists(db);
     if (!created && QFileInfo(db).size() > 0) migrate_data_set(database, db);

@@ -31,6 +31,11 @@ struct ImportedTable {
 // the line or row, the item and the field.
 std::optional<QVector<ImportedTable>> read_import(const QString& from, QString* error);
 
+// Every value of the chosen kinds' rows in the data-set file `path`, checked as an import checks
+// it, and every recipe step against the activities the file holds: one line per problem (at most
+// `limit`). nullopt with `error` set when the file cannot be read.
+std::optional<QStringList> file_value_problems(const QString& path, const Kinds& kinds, QString* error, int limit = 50);
+
 // Replaces each imported table's rows in `db` (created when missing) in one transaction.
 bool write_import(Database& database, const QString& db, const QVector<ImportedTable>& tables, QString* error);
 

@@ -210,6 +210,12 @@ int run_write(const Options& o, TerminalFront& front) {
     if (!copy) return fail(front, kExitDataSet, error);
     const auto parameter_rows = read_table(*copy, Table::Parameters, &error);
     if (!parameter_rows) return fail(front, kExitDataSet, error);
+    // Values as the file holds them: a load would make some of them fit (a name cut, a character
+    // replaced, a recipe with a bad step left out), and nothing is sent that is not as the file says.
+    const auto file_problems = file_value_problems(*copy, o.kinds, &error);
+    if (!file_problems) return fail(front, kExitDataSet, error);
+    if (!file_problems->isEmpty())
+        return fail(front, kExitDataSet, file + QStringLiteral(": ") + refusal_text(*file_problems).replace(u'\n', QLatin1String("; ")));
 
     Workspace ws;
     Database db(&front);
@@ -245,7 +251,7 @@ int run_write(const Options& o, TerminalFront& front) {
     if (!check.empty.isEmpty() && !o.allow_empty)
         return fail(front, kExitDataSet,
                     QStringLiteral("%1 holds no %2: nothing sent (--allow-empty empties the instrument of them)")
-                        .arg(file, check.empty.join(QStringLiteral(", "))));
+                        .arg(file, check.empty.join(QStringLiteral(", ")).toLower()));
     if (!check.empty.isEmpty() && o.kinds.parameters && !parameters_present)
         return fail(front, kExitDataSet, QStringLiteral("%1 holds no parameters: nothing sent (parameters cannot be emptied)").arg(file));
 
@@ -255,7 +261,7 @@ int run_write(const Options& o, TerminalFront& front) {
                            .arg(o.kinds.activities ? ws.activity_count() : 0)
                            .arg(o.kinds.recipes ? ws.recipe_count() : 0);
     if (!check.empty.isEmpty())
-        question += QStringLiteral(" The instrument will be emptied of its %1.").arg(check.empty.join(QStringLiteral(" and ")));
+        question += QStringLiteral(" The instrument will be emptied of its %1.").arg(check.empty.join(QStringLiteral(" and ")).toLower());
     if (!left.isEmpty())
         question += QStringLiteral(" Left on the instrument as they are (%1 does not carry them): %2.")
                         .arg(file, left.join(QStringLiteral(", ")));

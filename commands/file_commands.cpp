@@ -164,6 +164,8 @@ void NEW1Click(Database& db, Workspace& ws, Front& front) {
         ws.SG2.set_row_count(1);
         clear_recipe_names_and_counts(ws);
         load_parameters(db, ws);
+        // The parameters shown are the defaults: the new file holds them too.
+        save_parameters(db, ws);
         clear_grid_selections(ws);
     }
     // The empty pages are what the new file holds: nothing is unsaved.

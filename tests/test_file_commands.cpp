@@ -420,7 +420,9 @@ void TestFileCommands::new_file() {
     }
     QCOMPARE(ws_->filename, target);
     QCOMPARE(ws_->lb_name(), QFileInfo(target).fileName());
-    QCOMPARE(content(target), QStringList{});
+    // No activity and no recipe; the parameters' defaults the pages show.
+    QCOMPARE(content(target).size(), 1);
+    QCOMPARE(sql_value(target, "SELECT Cont_Zero FROM Parameters"), QStringLiteral("0"));
     QCOMPARE(table_columns(target, "Parameters").size(), 41);
     QCOMPARE(ws_->SG1.row_count(), 1);
     QCOMPARE(ws_->recipe_count(), 0);

@@ -1,17 +1,29 @@
 // What the window does to keep the user's data right: numbers read as people type them in every
 // numeric field and cell, text the instrument cannot carry refused where it is typed.
 #include "activity_editor_window.h"
+#include "main_window.h"
+#include "sim_process.h"
+#include "status_line.h"
+#include "transfers.h"
 #include "activity_store.h"
 #include "parameter_page_view.h"
 #include "parameter_pages.h"
 #include "recipe_editor_window.h"
 #include "recipe_store.h"
 #include "file_commands.h"
+#include "parameter_store.h"
+#include "schema.h"
 #include "formats.h"
 #include "store_support.h"
 #include "texts.h"
 
+#include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QTableWidget>
 #include <QToolTip>
@@ -28,6 +40,9 @@ private slots:
     void typing_numbers();
     void typing_instrument_text_data();
     void typing_instrument_text();
+    void unsaved_work_asked_about_data();
+    void unsaved_work_asked_about();
+    void unsaved_mark_after_file_commands();
 
 private:
     // Types `typed` into the field of `kind`, leaves or saves it; the field's text after typing,
@@ -211,6 +226,187 @@ void TestWindowSafety::typing_instrument_text() {
     // The refusal named the character the instrument cannot carry.
     QVERIFY(QToolTip::isVisible());
     QVERIFY2(QToolTip::text().contains(QString::fromUtf8("Ź")), qPrintable(QToolTip::text()));
+}
+
+namespace {
+
+// A window on `db`, shown and loaded; its settings file and column widths in `folder`.
+void start_window(const QString& folder, const QString& db, const QString& port = "0") {
+    set_program_folder(folder);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder + "/config");
+    QFile f(folder + "/Mixora.dat");
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write((port + "\r\n" + db + "\r\n10\r\n20\r\n900\r\n600\r\nItaliano\r\n").toLocal8Bit());
+}
+
+// Answers every box that appears: the unsaved-work question with `answer`, file dialogs by
+// cancelling them, anything else with OK. Remembers what it saw.
+struct Answerer : QObject {
+    QStringList questions, messages;
+    int dialogs = 0;
+    QMessageBox::StandardButton answer = QMessageBox::Cancel;
+    QTimer timer;
+    Answerer() {
+        timer.setInterval(10);
+        connect(&timer, &QTimer::timeout, this, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                if (box->objectName() == "unsaved_question") {
+                    questions << box->text();
+                    box->button(answer)->click();
+                } else {
+                    messages << box->text();
+                    box->done(QMessageBox::Ok);
+                }
+            } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+                ++dialogs;
+                dialog->reject();
+            }
+        });
+        timer.start();
+    }
+};
+
+} // namespace
+
+void TestWindowSafety::unsaved_work_asked_about_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("edited");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("ran");    // the command went on
+    QTest::addColumn<QString>("file"); // T_Prolunga in the file afterwards
+    for (const char* command : {"Leggi DB", "Open", "New", "F5"}) {
+        QTest::addRow("%s, nothing unsaved", command) << command << false << int(QMessageBox::Cancel) << true << "1.0";
+        QTest::addRow("%s, save", command) << command << true << int(QMessageBox::Save) << true << "7.5";
+        QTest::addRow("%s, discard", command) << command << true << int(QMessageBox::Discard) << true << "1.0";
+        QTest::addRow("%s, cancel", command) << command << true << int(QMessageBox::Cancel) << false << "1.0";
+    }
+}
+
+void TestWindowSafety::unsaved_work_asked_about() {
+    QFETCH(QString, command);
+    QFETCH(bool, edited);
+    QFETCH(int, answer);
+    QFETCH(bool, ran);
+    QFETCH(QString, file);
+    SimProcess sim;
+    QString port = "0";
+    if (command == "F5") {
+        port = sim.start({});
+        QVERIFY(!port.isEmpty());
+        qputenv("MIXORA_PORTS", port.toLocal8Bit());
+    }
+    const auto restore = qScopeGuard([] { qunsetenv("MIXORA_PORTS"); });
+    const QString db = dir_->filePath("Mixora.db");
+    start_window(dir_->path(), db, port);
+    Workspace ws;
+    TForm1 form(ws);
+    form.show();
+    QTRY_COMPARE(form.lb_name->text(), QString("Mixora.db"));
+    if (command == "F5") QTRY_VERIFY_WITH_TIMEOUT(form.btRead->isEnabled(), 10000);
+    ws.parameters.set_text(3, "1.0");
+    ws.parameters_modified = true;
+    QVERIFY(save_data_set(*form.db, ws, form)); // the file holds 1.0
+    for (int p = 1; p <= kParameterCount; ++p) ws.parameters.set_mark(p, 0);
+    form.Pager->setCurrentIndex(kPageParameters);
+    if (edited) {
+        ws.parameters.set_text(3, "7.5");
+        ed_CzeroExit(*form.db, ws, 3);
+        QVERIFY(has_unsaved_changes(ws));
+    }
+    Answerer answerer;
+    answerer.answer = QMessageBox::StandardButton(answer);
+    if (command == "Leggi DB") form.bt_dbread->click();
+    if (command == "Open") form.OPEN1->trigger();
+    if (command == "New") form.NEW1->trigger();
+    if (command == "F5") {
+        QTest::keyClick(&form, Qt::Key_F5);
+        if (ran) QTRY_VERIFY_WITH_TIMEOUT(form.transfers->last_transfer.page == kPageParameters, 10000);
+    }
+    QApplication::processEvents();
+    QCOMPARE(answerer.questions.size(), edited ? 1 : 0);
+    if (edited) {
+        QVERIFY2(answerer.questions[0].contains(text(T_Parameters)), qPrintable(answerer.questions[0]));
+        QVERIFY2(answerer.questions[0].contains(command == "F5" ? "Leggi" : command == "Leggi DB" ? "Leggi DB" : command == "Open" ? "Open" : "New"), qPrintable(answerer.questions[0]));
+    }
+    QCOMPARE(testing::sql_value(db, "SELECT T_Prolunga FROM Parameters"), file);
+    if (command == "Leggi DB") QCOMPARE(ws.parameters.text(3), ran ? file : QString("7.5"));
+    if (command == "Open" || command == "New") QCOMPARE(answerer.dialogs, ran ? 1 : 0);
+    if (command == "F5") QCOMPARE(form.transfers->last_transfer.page, ran ? int(kPageParameters) : -1);
+    if (!ran) QCOMPARE(ws.parameters.text(3), QString("7.5")); // nothing lost
+    answerer.answer = QMessageBox::Discard;
+    ws.activities_modified = ws.recipes_modified = ws.parameters_modified = false;
+    for (int p = 1; p <= kParameterCount; ++p) ws.parameters.set_mark(p, 0);
+    QVERIFY(form.close());
+}
+
+void TestWindowSafety::unsaved_mark_after_file_commands() {
+    // The "*" beside the file name in the status bar says whether something is unsaved.
+    const QString db = dir_->filePath("Mixora.db");
+    start_window(dir_->path(), db);
+    Workspace ws;
+    TForm1 form(ws);
+    form.show();
+    QTRY_COMPARE(form.lb_name->text(), QString("Mixora.db"));
+    const auto marked = [&form] {
+        form.status_line->refresh();
+        return form.status_line->lb_dati->text().endsWith(" *");
+    };
+    Answerer answerer;
+    answerer.answer = QMessageBox::Discard;
+    const auto edit = [&] {
+        ws.parameters.set_text(3, "7.5");
+        ed_CzeroExit(*form.db, ws, 3);
+    };
+    QVERIFY(!marked()); // a fresh start
+    ws.parameters_modified = true;
+    QVERIFY(save_data_set(*form.db, ws, form)); // the file holds the parameters shown
+    QVERIFY(!marked());
+    edit();
+    QVERIFY(marked()); // a real change
+    form.Pager->setCurrentIndex(kPageParameters);
+    form.bt_dbread->click();
+    QVERIFY(!marked()); // "Leggi DB" of the only unsaved kind
+    edit();
+    // "Salva DB", answered YES in the question box.
+    QTimer yes;
+    connect(&yes, &QTimer::timeout, this, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->objectName() == "Fbox")
+                if (auto* b = w->findChild<QPushButton*>("btSI")) b->click();
+    });
+    yes.start(10);
+    form.bt_Alldbsave->click();
+    yes.stop();
+    QCOMPARE(testing::sql_value(db, "SELECT T_Prolunga FROM Parameters"), QString("7.5"));
+    QVERIFY(!marked()); // a successful save
+    edit();
+    ws.parameters.set_text(3, "8.5");
+    ed_CzeroExit(*form.db, ws, 3);
+    QVERIFY(marked());
+    // Open of another file: what it shows is what that file holds.
+    const QString other = dir_->filePath("other.db");
+    {
+        Workspace prepared;
+        prepared.filename = other;
+        Database odb;
+        create_activity_table(odb, prepared);
+        create_recipe_table(odb, prepared);
+        create_parameter_table(odb, prepared);
+        prepared.parameters.set_text(3, "2.0");
+        QVERIFY(save_parameters(odb, prepared));
+    }
+    RecordingFront chooser;
+    chooser.open_file = other;
+    chooser.new_file = dir_->filePath("new.db");
+    OPEN1Click(*form.db, ws, chooser);
+    QCOMPARE(ws.parameters.text(3), QString("2.0"));
+    QVERIFY(!marked());
+    edit();
+    NEW1Click(*form.db, ws, chooser);
+    QCOMPARE(form.lb_name->text(), QString("new.db"));
+    QVERIFY(!marked());
+    QVERIFY(form.close());
 }
 
 QTEST_MAIN(TestWindowSafety)

@@ -1,8 +1,8 @@
 #pragma once
 // Moving activities, recipes and the parameter set between the working copy and the instrument,
 // one item at a time through the command mailbox. One Transfers object serves one link: it
-// installs the decoders of the blocks it reads and keeps the numbers of the items requested,
-// because replies carry none.
+// decodes the registers each read returns and keeps the numbers of the items requested, because
+// replies carry none.
 
 #include "modbus.h"
 
@@ -19,8 +19,6 @@ class Database;
 class Front;
 class InstrumentLink;
 class Workspace;
-
-using Registers = QVector<uint16_t>;
 
 class Transfers {
 public:
@@ -39,15 +37,15 @@ public:
     std::optional<Registers> encode_activity(int n, QString* error) const;
     bool write_activity(int n);
     bool write_all_activities();
-    bool decode_activity(const QByteArray& data);
+    bool decode_activity(const Registers& data);
 
     // Recipes.
     bool read_recipe_header(int r);
     bool read_recipe_step(int s);
     bool read_recipe(int r);
     bool read_all_recipes();
-    bool decode_recipe_header(const QByteArray& data);
-    bool decode_recipe_step(const QByteArray& data);
+    bool decode_recipe_header(const Registers& data);
+    bool decode_recipe_step(const Registers& data);
     // Steps 1.. of recipe r as step blocks, and its header block (name and step count).
     std::optional<QVector<Registers>> encode_recipe_steps(int r, QString* error) const;
     std::optional<Registers> encode_recipe_header(int r, QString* error) const;
@@ -59,8 +57,8 @@ public:
     bool write_parameters();
     // Block 1 (main), 2 (switches) or 3 (inputs) from the page controls.
     std::optional<Registers> encode_parameter_block(int k, QString* error) const;
-    bool decode_parameter_block(const QByteArray& data, int k);
-    bool decode_text(const QByteArray& data);
+    bool decode_parameter_block(const Registers& data, int k);
+    bool decode_text(const Registers& data);
 
     // State the decoders rely on.
     int requested_activity = 0;

@@ -69,19 +69,17 @@ int main(int argc, char** argv) {
     InstrumentLink link(ws, front); // the program's own time constants
     link.set_porta(device);
     link.modbus().start_thread();
-    if (!link.impostacom() || !link.probe()) {
+    if (!link.impostacom() || !link.probe().ok()) {
         std::fprintf(stderr, "link_bench: no instrument on %s\n", qPrintable(device));
         return 1;
     }
-    link.modbus().set_decoder(250, [](const QByteArray&) { return true; });
     std::printf("qzr-sim on %s, identified %s, paced at %.1f us a byte\n", qPrintable(device),
                 qPrintable(ws.ident.code), kByteMs * 1000);
 
-    const Figures reads = measure([&] { return link.ModbusTransaction(kReadHolding, 250, 27); });
+    const Figures reads = measure([&] { return link.modbus().read(250, 27).ok(); });
     report("read 27 registers at 250", 8, 5 + 54, reads);
 
-    link.modbus().set_tx_registers({0, 1, 20});
-    const Figures writes = measure([&] { return link.ModbusTransaction(kWriteMultiple, 500, 3); });
+    const Figures writes = measure([&] { return link.modbus().write(500, {0, 1, 20}).ok(); });
     report("write 3 registers at 500 (fn 16)", 9 + 6, 8, writes);
 
     link.shutdown();

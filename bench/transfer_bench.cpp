@@ -76,7 +76,7 @@ QString full_instrument(const QTemporaryDir& dir, int recipes) {
 bool connect(InstrumentLink& link, Workspace& ws, const QString& device) {
     link.set_porta(device);
     link.modbus().start_thread();
-    if (!link.impostacom() || !link.probe()) return false;
+    if (!link.impostacom() || !link.probe().ok()) return false;
     identify(ws, ws.ident.variant, ws.ident.release);
     return true;
 }

@@ -49,17 +49,18 @@ bool Transfers::read_activity(int n) {
     requested_activity = n;
     item_missing_ = empty_name_ = false;
     if (!mailbox(n, kSelectActivity).ok()) return false;
-    if (!read_block(kActivityCount).ok()) return false;
+    const TransactionResult r = read_block(kActivityCount);
+    if (!r.ok()) return false;
+    decode_activity(r.registers);
     return !item_missing_ && !empty_name_;
 }
 
-bool Transfers::decode_activity(const QByteArray& data) {
+bool Transfers::decode_activity(const Registers& data) {
     const int n = requested_activity;
     const Generation g = ws.ident.generation();
-    const int registers = int(data.size()) / 2;
-    const auto reg = [&](int offset) { return offset + 1 < registers ? register_at(data, offset + 1) : uint16_t(0); };
+    const auto reg = [&](int offset) { return data.value(offset + 1); };
 
-    const int count = register_at(data, 0) & 0xFF;
+    const int count = data.value(0) & 0xFF;
     if (reading_all) {
         instrument_activities_ = count;
         activity_count = qMin(count, kMaxActivities);

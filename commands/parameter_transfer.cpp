@@ -61,13 +61,8 @@ int text_registers(int parameter) { return parameter >= 30 && parameter <= 34 ? 
 
 } // namespace
 
-bool Transfers::decode_parameter_block(const QByteArray& data, int k) {
-    if (captured_block_) {
-        *captured_block_ = Registers(int(data.size()) / 2);
-        for (int i = 0; i < captured_block_->size(); ++i) (*captured_block_)[i] = register_at(data, i);
-        return true;
-    }
-    const int registers = int(data.size()) / 2;
+bool Transfers::decode_parameter_block(const Registers& data, int k) {
+    const int registers = int(data.size());
     const int d = decimals();
     ParameterControls& pc = ws.parameters;
     QList<int> changed;
@@ -77,10 +72,10 @@ bool Transfers::decode_parameter_block(const QByteArray& data, int k) {
         const ParameterDef& def = parameter_def(n);
         const int width = def.kind == ValueKind::Weight ? 2 : 1;
         if (place.offset + width > registers) continue; // not in this generation's block
-        const uint16_t value = register_at(data, place.offset);
+        const uint16_t value = data.value(place.offset);
         switch (def.kind) {
         case ValueKind::Weight:
-            pc.set_text(n, weight_from_raw(join_registers(value, register_at(data, place.offset + 1)), d,
+            pc.set_text(n, weight_from_raw(join_registers(value, data.value(place.offset + 1)), d,
                                            ws.ident.weight_format));
             break;
         case ValueKind::Tenths: pc.set_text(n, tenths_from_register(value)); break;
@@ -106,11 +101,11 @@ bool Transfers::decode_parameter_block(const QByteArray& data, int k) {
     return true;
 }
 
-bool Transfers::decode_text(const QByteArray& data) {
+bool Transfers::decode_text(const Registers& data) {
     const int n = transfer_field;
     if (n < 27 || n > 39) return true;
     uint16_t regs[kTextRegisters];
-    for (int i = 0; i < kTextRegisters; ++i) regs[i] = register_at(data, i);
+    for (int i = 0; i < kTextRegisters; ++i) regs[i] = data.value(i);
     ws.parameters.set_text(n, unpack_text(regs, text_registers(n)));
     ws.mark_value = 1;
     compare_parameter(db, ws, n);
@@ -119,12 +114,18 @@ bool Transfers::decode_text(const QByteArray& data) {
 
 bool Transfers::read_text(int n, uint16_t command) {
     if (!mailbox(n, command).ok()) return false;
-    return read_block(kTextBlock).ok();
+    const TransactionResult r = read_block(kTextBlock);
+    if (!r.ok()) return false;
+    decode_text(r.registers);
+    return true;
 }
 
 bool Transfers::read_parameters() {
-    for (int k = 1; k <= 3; ++k)
-        if (!read_block(block_start(k)).ok()) return false;
+    for (int k = 1; k <= 3; ++k) {
+        const TransactionResult r = read_block(block_start(k));
+        if (!r.ok()) return false;
+        decode_parameter_block(r.registers, k);
+    }
     if (!ws.ident.generation().codes_shown) return true;
     for (const TextGroup& group : kTextGroups) {
         if (group.first != kTextGroups[0].first) link_check_read();
@@ -226,11 +227,10 @@ bool Transfers::keep_left_parameters(std::array<Registers, 3>& blocks) {
         for (const Place& place : kPlaces)
             needed = needed || (place.block == k && leave_parameters.contains(place.parameter));
         if (!needed) continue;
-        Registers instrument;
-        captured_block_ = &instrument;
-        const bool ok = read_block(block_start(k)).ok();
-        captured_block_ = nullptr;
-        if (!ok || instrument.size() < block_registers(k, g)) return false;
+        // Read, not decoded: the page keeps what the data set says.
+        const TransactionResult r = read_block(block_start(k));
+        const Registers& instrument = r.registers;
+        if (!r.ok() || instrument.size() < block_registers(k, g)) return false;
         for (const Place& place : kPlaces) {
             if (place.block != k || !leave_parameters.contains(place.parameter)) continue;
             const int width = parameter_def(place.parameter).kind == ValueKind::Weight ? 2 : 1;

@@ -29,9 +29,9 @@ QString activity_name(const Workspace& ws, int activity) {
 } // namespace
 
 // Puts step s of recipe r into the tables and, when shown, into SG2: data holds the step block.
-static void apply_step(Workspace& ws, int r, int s, const QByteArray& data, int offset, bool show) {
-    const int activity = register_at(data, offset) & 0xFF; // the tables keep the low byte
-    const int32_t raw = join_registers(register_at(data, offset + 1), register_at(data, offset + 2));
+static void apply_step(Workspace& ws, int r, int s, const Registers& data, int offset, bool show) {
+    const int activity = data.value(offset) & 0xFF; // the tables keep the low byte
+    const int32_t raw = join_registers(data.value(offset + 1), data.value(offset + 2));
     const int d = ws.ident.decimals;
     ws.recipes.recipe_step_activity[r - 1][s - 1] = uint8_t(activity);
     // Through its exact decimal text, so that writing it back gives the same register value.
@@ -44,19 +44,25 @@ bool Transfers::read_recipe_header(int r) {
     requested_recipe = r;
     item_missing_ = empty_name_ = false;
     if (!mailbox(r, kSelectRecipe).ok()) return false;
-    return read_block(kRecipeCount).ok();
+    const TransactionResult reply = read_block(kRecipeCount);
+    if (!reply.ok()) return false;
+    decode_recipe_header(reply.registers);
+    return true;
 }
 
 bool Transfers::read_recipe_step(int s) {
     requested_step = s;
     if (!mailbox(s, kSelectStep).ok()) return false;
-    return read_block(kRecipeStep).ok();
+    const TransactionResult reply = read_block(kRecipeStep);
+    if (!reply.ok()) return false;
+    decode_recipe_step(reply.registers);
+    return true;
 }
 
-bool Transfers::decode_recipe_header(const QByteArray& data) {
+bool Transfers::decode_recipe_header(const Registers& data) {
     const int r = requested_recipe;
     header_step_count = 0;
-    const int count = register_at(data, 0);
+    const int count = data.value(0);
     const int capacity = qMin(ws.ident.recipe_capacity, kMaxRecipes);
     if (reading_all) {
         instrument_recipes_ = count;
@@ -67,7 +73,7 @@ bool Transfers::decode_recipe_header(const QByteArray& data) {
         return true;
     }
     uint16_t name_regs[kNameRegisters];
-    for (int i = 0; i < kNameRegisters; ++i) name_regs[i] = register_at(data, 1 + i);
+    for (int i = 0; i < kNameRegisters; ++i) name_regs[i] = data.value(1 + i);
     const QString name = unpack_text(name_regs, kNameRegisters);
     if (name.isEmpty()) {
         // Answered, so the wait ends at once; nothing of it is applied.
@@ -89,7 +95,7 @@ bool Transfers::decode_recipe_header(const QByteArray& data) {
     ws.recipes.clear_recipe(r);
     ws.recipes.recipe_names[r - 1] = name;
     ws.List_Formula.set_caption(r - 1, name);
-    const int steps = register_at(data, 8) & 0xFF;
+    const int steps = data.value(8) & 0xFF;
     if (steps > kMaxSteps) note_unread_steps(r, steps);
     header_step_count = qMin(steps, kMaxSteps);
     ws.recipes.recipe_step_count[r - 1] = uint8_t(header_step_count);
@@ -100,7 +106,7 @@ bool Transfers::decode_recipe_header(const QByteArray& data) {
     return true;
 }
 
-bool Transfers::decode_recipe_step(const QByteArray& data) {
+bool Transfers::decode_recipe_step(const Registers& data) {
     const int r = requested_recipe, s = requested_step;
     if (r < 1 || r > kMaxRecipes || s < 1 || s > header_step_count) return true;
     apply_step(ws, r, s, data, 0, true);

@@ -13,14 +13,6 @@ namespace mixora {
 Transfers::Transfers(Database& database, Workspace& workspace, InstrumentLink& instrument, Front& shown)
     : db(database), ws(workspace), link(instrument), front(shown) {
     for (auto& row : unlisted_activity_choice_) row.fill(-1);
-    ModbusLink& m = link.modbus();
-    m.set_decoder(kActivityCount, [this](const QByteArray& d) { return decode_activity(d); });
-    m.set_decoder(kRecipeCount, [this](const QByteArray& d) { return decode_recipe_header(d); });
-    m.set_decoder(kRecipeStep, [this](const QByteArray& d) { return decode_recipe_step(d); });
-    m.set_decoder(kParameterBlock, [this](const QByteArray& d) { return decode_parameter_block(d, 1); });
-    m.set_decoder(kSwitchBlock, [this](const QByteArray& d) { return decode_parameter_block(d, 2); });
-    m.set_decoder(kInputBlock, [this](const QByteArray& d) { return decode_parameter_block(d, 3); });
-    m.set_decoder(kTextBlock, [this](const QByteArray& d) { return decode_text(d); });
 }
 
 bool Transfers::stopping() const { return link.modbus().stopping(); }
@@ -42,14 +34,13 @@ void log_failure(const char* what, uint16_t reg, const TransactionResult& r) {
 
 TransactionResult Transfers::read_block(uint16_t reg) {
     const int count = read_registers(reg, ws.ident.generation()).value_or(1);
-    const TransactionResult r = link.transact(kReadHolding, reg, count);
+    const TransactionResult r = link.modbus().read(reg, count);
     log_failure("lettura", reg, r);
     return r;
 }
 
 TransactionResult Transfers::write_block(uint16_t reg, const Registers& values) {
-    link.modbus().set_tx_registers(values);
-    const TransactionResult r = link.transact(kWriteMultiple, reg, int(values.size()));
+    const TransactionResult r = link.modbus().write(reg, values);
     log_failure("scrittura", reg, r);
     return r;
 }
@@ -59,7 +50,7 @@ TransactionResult Transfers::mailbox(int item, uint16_t command) {
 }
 
 // Long transfers read the link-check register every eleventh pass; its outcome is not looked at.
-void Transfers::link_check_read() { link.transact(kReadHolding, kLinkCheckRegister, 1); }
+void Transfers::link_check_read() { link.modbus().read(kLinkCheckRegister, 1); }
 
 int Transfers::each_item(const std::function<int()>& bound, const std::function<bool(int)>& item) {
     int i = 1, p = 2;

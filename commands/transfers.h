@@ -1,8 +1,8 @@
 #pragma once
 // Moving activities, recipes and the parameter set between the working copy and the instrument,
 // one item at a time through the command mailbox. One Transfers object serves one link: it
-// installs the decoders of the blocks it reads and keeps the numbers of the items requested,
-// because replies carry none.
+// decodes the registers each read returns and keeps the numbers of the items requested, because
+// replies carry none.
 
 #include "modbus.h"
 
@@ -21,8 +21,6 @@ class Database;
 class Front;
 class InstrumentLink;
 class Workspace;
-
-using Registers = QVector<uint16_t>;
 
 class Transfers {
 public:
@@ -44,15 +42,15 @@ public:
     QStringList activity_problems(int n) const;
     bool write_activity(int n);
     bool write_all_activities();
-    bool decode_activity(const QByteArray& data);
+    bool decode_activity(const Registers& data);
 
     // Recipes.
     bool read_recipe_header(int r);
     bool read_recipe_step(int s);
     bool read_recipe(int r);
     bool read_all_recipes();
-    bool decode_recipe_header(const QByteArray& data);
-    bool decode_recipe_step(const QByteArray& data);
+    bool decode_recipe_header(const Registers& data);
+    bool decode_recipe_step(const Registers& data);
     // Steps 1.. of recipe r as step blocks, and its header block (name and step count).
     std::optional<QVector<Registers>> encode_recipe_steps(int r, QString* error) const;
     std::optional<Registers> encode_recipe_header(int r, QString* error) const;
@@ -68,8 +66,8 @@ public:
     std::optional<Registers> encode_parameter_block(int k, QString* error) const;
     // The same for the parameter set and, when the instrument has them, its texts.
     QStringList parameter_problems() const;
-    bool decode_parameter_block(const QByteArray& data, int k);
-    bool decode_text(const QByteArray& data);
+    bool decode_parameter_block(const Registers& data, int k);
+    bool decode_text(const Registers& data);
 
     // Parameters a write leaves on the instrument as they are, because the data set does not carry
     // them (a column an older layout lacks): texts are not sent, block values are read back first.
@@ -148,7 +146,6 @@ private:
     int instrument_activities_ = 0;
     int instrument_recipes_ = 0;
     QStringList long_recipes_;   // recipes with more steps than the tables hold
-    Registers* captured_block_ = nullptr; // set while a parameter block is read without applying it
 
     // A choice whose received value has no entry in its list: kept raw and sent back as it came
     // while the cell still shows no entry. Indexed by activity and by the three choice columns.

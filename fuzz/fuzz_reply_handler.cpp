@@ -1,8 +1,7 @@
-// The reply handler and the decoders installed on it, fed arbitrary bytes for every pending
-// request and every instrument generation. Two handlers run on each input: the program's own
-// (InstrumentLink installs its decoders on its ModbusLink, as a transfer adds its own), and a bare
-// ReplyHandler whose decoders check what the handler promises them: a read reply's data are
-// exactly the byte count the generation gives.
+// The reply handler fed arbitrary bytes for every pending request and every instrument
+// generation, and the transfer decoders fed what it accepts. The handler promises that an
+// accepted read reply holds exactly the byte count the generation gives; the decoders get the
+// registers of that reply, as the transfers hand them over.
 //
 // Input: byte 0 the generation, byte 1 the function, byte 2 the register (an index into the
 // registers the program uses, or with bytes 3-4 any register), byte 5 how the rest arrives in
@@ -13,6 +12,7 @@
 #include "instrument_link.h"
 #include "transfers.h"
 #include "modbus_frame.h"
+#include "register_map.h"
 #include "reply_handler.h"
 #include "workspace.h"
 
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static fuzz::QuietFront front;
     static InstrumentLink link(ws, front);
     static Database db(&front);
-    static Transfers transfers(db, ws, link, front); // installs the transfer decoders
+    static Transfers transfers(db, ws, link, front);
 
     const Variant& v = kVariants[data[0] % kVariants.size()];
     const uint16_t function = kFunctions[data[1] % kFunctions.size()];
@@ -73,30 +73,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     transfers.header_step_count = data[4] % 21;
     transfers.transfer_field = 26 + data[3] % 15;
 
-    // The program's handler with its own decoders.
+    // The program's handler, as the gathering runs it.
     LinkState& state = link.modbus().state();
     const uint64_t seq = state.publish(frame, function, reg);
-    state.waiting_seq = seq; // a caller waits: its decoder applies the data
+    state.waiting_seq = seq;
     feed(state, bytes, data[5], [&] { link.modbus().on_gather_timer(); });
     state.waiting_seq = 0;
     state.finish(seq);
 
-    // A bare handler whose decoders check the data they are handed.
-    Identification ident;
-    ident.variant = QString::fromLatin1(v.variant);
-    ident.release = v.release;
+    // A bare handler: what it accepts must be what the generation gives, and the decoders take it.
+    Identification& ident = ws.ident;
     LinkState bare;
     ReplyHandler handler(bare, ident);
-    for (uint16_t r : kRegisters) {
-        const uint16_t at = r == 0 ? reg : r;
-        handler.set_decoder(at, [at, &ident, &bare](const QByteArray& d) {
-            const std::optional<int> expected = expected_byte_count(at, ident.generation());
-            if (expected && *expected >= 0 && d.size() != *expected) __builtin_trap();
-            if (bare.rx.size() > 0 && d.size() > bare.rx.size()) __builtin_trap();
-            return d.size() % 2 == 0;
-        });
-    }
     bare.waiting_seq = bare.publish(frame, function, reg);
-    feed(bare, bytes, data[5], [&] { handler.handle(); });
+    feed(bare, bytes, data[5], [&] {
+        if (handler.handle() != ReplyOutcome::Accepted || function != kReadHolding) return;
+        const int count = uint8_t(bare.rx.at(2));
+        const std::optional<int> expected = expected_byte_count(reg, ident.generation());
+        if (!expected || (*expected >= 0 && count != *expected) || bare.rx.size() != count + 5) __builtin_trap();
+        Registers regs;
+        for (int i = 0; i < count / 2; ++i) regs.append(register_at(bare.rx.mid(3, count), i));
+        switch (reg) {
+        case kActivityCount: transfers.decode_activity(regs); break;
+        case kRecipeCount: transfers.decode_recipe_header(regs); break;
+        case kRecipeStep: transfers.decode_recipe_step(regs); break;
+        case kParameterBlock: transfers.decode_parameter_block(regs, 1); break;
+        case kSwitchBlock: transfers.decode_parameter_block(regs, 2); break;
+        case kInputBlock: transfers.decode_parameter_block(regs, 3); break;
+        case kTextBlock: transfers.decode_text(regs); break;
+        default: break;
+        }
+        bare.rx.clear();
+    });
     return 0;
 }

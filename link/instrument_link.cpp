@@ -9,9 +9,8 @@
 namespace mixora {
 
 InstrumentLink::InstrumentLink(Workspace& workspace, Front& front, const LinkTiming& timing, QObject* parent)
-    : QObject(parent), ws_(workspace), front_(front), modbus_(workspace.ident, front, timing) {
-    modbus_.set_decoder(kIdentificationRegister, [this](const QByteArray& d) { return on_identification(d); });
-    modbus_.set_decoder(kDecimalsRegister, [this](const QByteArray& d) { return on_decimals(d); });
+    : QObject(parent), ws_(workspace), front_(front), modbus_(workspace.ident, timing) {
+    connect(&modbus_, &ModbusLink::repeating, this, [this](bool on) { front_.busy(on); });
 
     TCon.setInterval(timing.link_check_ms);
     connect(&TCon, &QTimer::timeout, this, &InstrumentLink::link_check);
@@ -20,8 +19,6 @@ InstrumentLink::InstrumentLink(Workspace& workspace, Front& front, const LinkTim
     port_watch_.setInterval(timing.port_poll_ms);
     connect(&port_watch_, &QTimer::timeout, this, &InstrumentLink::messaggiousb);
 
-    // An exhausted link-check read means the instrument is lost: reopen and probe.
-    connect(&modbus_, &ModbusLink::link_lost, this, &InstrumentLink::defer_impostacom);
     connect(&modbus_, &ModbusLink::port_failed, this, [this] {
         ws_.ident.instrument_ready = false;
         update_buttons();
@@ -176,25 +173,46 @@ QString InstrumentLink::port_setting() const {
     return configured_by_id_.isEmpty() ? porta_for_caption(configured_) : configured_by_id_;
 }
 
-bool InstrumentLink::probe() {
-    if (porta_ == QLatin1String("0") || busy() || modbus_.stopping()) return false;
-    bool ok;
+QString describe(const ProbeResult& result) {
+    switch (result.failure) {
+    case ProbeResult::Failure::None: return QStringLiteral("identified");
+    case ProbeResult::Failure::NoPort: return QStringLiteral("no port open");
+    case ProbeResult::Failure::Busy: return QStringLiteral("link busy");
+    case ProbeResult::Failure::Stopped: return QStringLiteral("stopped");
+    case ProbeResult::Failure::NoAnswer: break;
+    }
+    return QStringLiteral("%1 at register %2").arg(describe(result.transaction)).arg(result.transaction.reg);
+}
+
+ProbeResult InstrumentLink::probe() {
+    ProbeResult result;
+    if (modbus_.stopping()) result.failure = ProbeResult::Failure::Stopped;
+    else if (porta_ == QLatin1String("0") || !modbus_.port_open()) result.failure = ProbeResult::Failure::NoPort;
+    else if (busy()) result.failure = ProbeResult::Failure::Busy;
+    if (!result.ok()) return result;
     {
         Operation op(*this);
-        modbus_.set_quiet_errors(true);
-        ok = modbus_.ModbusTransaction(kReadHolding, kIdentificationRegister, 6) &&
-             modbus_.ModbusTransaction(kReadHolding, kDecimalsRegister, 1);
-        if (!ok && !modbus_.stopping()) {
+        result.transaction = modbus_.read(kIdentificationRegister, kIdentificationRegisters);
+        if (result.transaction.ok()) {
+            on_identification(result.transaction.registers);
+            result.transaction = modbus_.read(kDecimalsRegister, 1);
+            if (result.transaction.ok()) ws_.ident.apply_decimals(result.transaction.registers.value(0));
+        }
+        if (!result.transaction.ok()) {
+            result.failure = result.transaction.outcome == Outcome::Stopped ? ProbeResult::Failure::Stopped
+                                                                            : ProbeResult::Failure::NoAnswer;
+            Log(QStringLiteral("Strumento non identificato: ") + describe(result));
+        }
+        if (!result.ok() && !modbus_.stopping()) {
             modbus_.close_port();
             Trecover.start();
             ws_.ident.code.clear();
             ws_.ident.instrument_ready = false;
             ws_.set_title(Workspace::base_title());
         }
-        modbus_.set_quiet_errors(false);
         update_buttons();
     }
-    return ok;
+    return result;
 }
 
 bool InstrumentLink::ask_to_connect() {
@@ -204,7 +222,7 @@ bool InstrumentLink::ask_to_connect() {
         return false;
     }
     impostacom();
-    return probe();
+    return probe().ok();
 }
 
 void InstrumentLink::when_idle(std::function<void()> command) {
@@ -215,22 +233,16 @@ void InstrumentLink::when_idle(std::function<void()> command) {
     idle_commands_.append(std::move(command));
 }
 
-bool InstrumentLink::on_identification(const QByteArray& data) {
+void InstrumentLink::on_identification(const Registers& data) {
     Identification& ident = ws_.ident;
     const bool first = !ident.instrument_ready;
     const QString variant_before = ident.variant;
-    ident.apply_identification(register_at(data, 0), register_at(data, 5));
+    ident.apply_identification(data.value(0), data.value(5));
     // The type list differs by variant: the cells keep their type numbers under the new texts.
     if (ident.variant != variant_before) ws_.rebuild_lists();
     if (first && refill_input_lists_) refill_input_lists_();
     ws_.apply_generation();
     ws_.set_title(Workspace::base_title() + ident.title_suffix());
-    return true;
-}
-
-bool InstrumentLink::on_decimals(const QByteArray& data) {
-    ws_.ident.apply_decimals(register_at(data, 0));
-    return true;
 }
 
 void InstrumentLink::update_buttons() {
@@ -243,12 +255,16 @@ void InstrumentLink::link_check() {
     if (busy()) return;
     {
         Operation op(*this);
-        modbus_.set_quiet_errors(true);
-        const bool answered = modbus_.ModbusTransaction(kReadHolding, kLinkCheckRegister, 1);
-        modbus_.set_quiet_errors(false);
+        const TransactionResult r = modbus_.read(kLinkCheckRegister, 1);
         // Ready only on an answer: a silent instrument stays shown as not ready until it answers.
-        ws_.ident.instrument_ready = answered && modbus_.port_open();
+        ws_.ident.instrument_ready = r.ok() && modbus_.port_open();
         update_buttons();
+        // No answer at all within the whole budget on an open port: the instrument is lost; reopen
+        // and probe. A port that went away is found again by the look at the port list.
+        if (r.outcome == Outcome::TimedOut && modbus_.port_open()) {
+            Log(QStringLiteral("Collegamento perso: ") + describe(r));
+            impostacom_pending_ = true;
+        }
     }
 }
 

@@ -33,6 +33,22 @@ namespace mixora {
 class Front;
 class Workspace;
 
+// Why a probe found no instrument.
+struct ProbeResult {
+    enum class Failure {
+        None,      // identified: variant, release and decimals are known
+        NoPort,    // no port chosen, or the port is not open
+        Busy,      // another transaction or operation was in progress
+        Stopped,   // the program is closing
+        NoAnswer,  // `transaction` says how the identification or the decimals read ended
+    };
+    Failure failure = Failure::None;
+    TransactionResult transaction;
+    bool ok() const { return failure == Failure::None; }
+};
+// For the event log and the command line: "no reply after 4 attempts at register 9500", ...
+QString describe(const ProbeResult& result);
+
 class InstrumentLink : public QObject {
     Q_OBJECT
 public:
@@ -62,8 +78,8 @@ public:
     bool port_open() const { return modbus_.port_open(); }
 
     void set_window_visible(bool visible) { window_visible_ = visible; }
-    // Identifies the instrument on the open port; false when it does not answer.
-    bool probe();
+    // Identifies the instrument on the open port, saying why when it could not.
+    ProbeResult probe();
     // "Vuoi connetterti allo strumento?" and, on Yes, reopen and probe. Commands ask before they
     // take their Operation; asked while another transaction runs, the reconnection follows it.
     bool ask_to_connect();
@@ -87,9 +103,6 @@ public:
     // Ends every wait and the supervision thread; safe during a transaction.
     void shutdown();
 
-    bool ModbusTransaction(uint8_t function, uint16_t start, int count) {
-        return modbus_.ModbusTransaction(function, start, count);
-    }
     TransactionResult transact(uint8_t function, uint16_t start, int count) {
         return modbus_.transact(function, start, count);
     }
@@ -114,8 +127,7 @@ signals:
     void checked_port_changed(const QString& caption);
 
 private:
-    bool on_identification(const QByteArray& data);
-    bool on_decimals(const QByteArray& data);
+    void on_identification(const Registers& data);
     void check_port(const QString& caption);
     void port_gone();
     void defer_impostacom();

@@ -7,7 +7,9 @@ uint64_t LinkState::publish(const QByteArray& frame, uint16_t function, uint16_t
     {
         std::lock_guard lock(mutex);
         seq = ++next_seq_;
-        req_ = Request{frame, function, reg, seq, quiet_errors.load()};
+        req_ = Request{frame, function, reg, seq};
+        attempts_made.store(0);
+        retries_left.store(timing.retries());
     }
     wake.notify_all();
     return seq;
@@ -21,6 +23,16 @@ Request LinkState::request() const {
 void LinkState::finish(uint64_t seq) {
     std::lock_guard lock(mutex);
     if (req_.seq == seq) req_.function = 0;
+}
+
+void LinkState::withdraw(uint64_t seq) {
+    finish(seq);
+    wake.notify_all();
+}
+
+bool LinkState::pending(uint64_t seq) const {
+    std::lock_guard lock(mutex);
+    return req_.seq == seq && req_.function != 0;
 }
 
 void LinkState::set_accepted() {

@@ -19,7 +19,6 @@ struct Request {
     uint16_t function = 0;
     uint16_t reg = 0;
     uint64_t seq = 0; // which publication this is; replies are accepted for a sequence number
-    bool quiet = false; // quiet errors when it was published: a given-up request shows no message
 };
 
 class LinkState {
@@ -28,13 +27,17 @@ public:
 
     const LinkTiming timing;
 
-    // Publishes a request; a request still being repeated is replaced and its retries carry over.
+    // Publishes a request; the transmitter sends it at once.
     uint64_t publish(const QByteArray& frame, uint16_t function, uint16_t reg);
     Request request() const;
     // The current request, for a caller that holds `mutex`.
     const Request& request_locked() const { return req_; }
     // Clears the pending function of request `seq` if it is still the current one.
     void finish(uint64_t seq);
+    // The caller has returned: request `seq` is neither sent nor repeated any more.
+    void withdraw(uint64_t seq);
+    // Request `seq` is still wanted (published, not finished, not replaced).
+    bool pending(uint64_t seq) const;
 
     // "Reply accepted" belongs to one request: a reply accepted for an older publication does not
     // count for a newer one.
@@ -50,8 +53,8 @@ public:
 
     std::atomic<uint64_t> accepted_seq{0};
     std::atomic<int> retries_left;
+    std::atomic<int> attempts_made{0}; // sendings of the current request so far
     std::atomic<bool> stop{false};
-    std::atomic<bool> quiet_errors{false};
     std::atomic<bool> port_open{false};
 
     // User-interface thread only.

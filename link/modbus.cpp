@@ -2,12 +2,12 @@
 
 #include "event_log.h"
 #include "frame_trace.h"
-#include "front.h"
 #include "modbus_frame.h"
 #include "ports.h"
 #include "texts.h"
 #include "transmitter.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 
 namespace mixora {
@@ -18,19 +18,19 @@ constexpr int kBaudRate = 115200;
 QString describe(const TransactionResult& result) {
     switch (result.outcome) {
     case Outcome::Answered: return QStringLiteral("answered");
-    case Outcome::TimedOut: return QStringLiteral("no reply");
+    case Outcome::TimedOut: return QStringLiteral("no reply after %1 attempts").arg(result.attempts);
     case Outcome::CrcFailed: return QStringLiteral("CRC error");
     case Outcome::Exception: return QStringLiteral("exception %1").arg(result.exception_code);
     case Outcome::Refused: return QStringLiteral("reply refused");
     case Outcome::Stopped: return QStringLiteral("stopped");
     case Outcome::Busy: return QStringLiteral("link busy");
+    case Outcome::Malformed: return QStringLiteral("malformed request");
     }
     return {};
 }
 
-ModbusLink::ModbusLink(const Identification& ident, Front& front, const LinkTiming& timing, QObject* parent)
-    : QObject(parent), state_(timing), ident_(ident), front_(front), handler_(state_, ident_),
-      port_(new QSerialPort(this)) {
+ModbusLink::ModbusLink(const Identification& ident, const LinkTiming& timing, QObject* parent)
+    : QObject(parent), state_(timing), ident_(ident), handler_(state_, ident_), port_(new QSerialPort(this)) {
     TRx.setSingleShot(true);
     TRx.setTimerType(Qt::PreciseTimer);
     TRx.setInterval(50);
@@ -98,41 +98,35 @@ void ModbusLink::set_tx_registers(const QVector<uint16_t>& values) {
 void ModbusLink::start_thread() {
     if (thread_ || state_.stopping()) return;
     TransmitterHooks hooks;
-    hooks.write = [this](const QByteArray& frame) {
-        QMetaObject::invokeMethod(this, [this, frame] {
-            if (!port_->isOpen()) return;
+    hooks.write = [this](const Request& req) {
+        QMetaObject::invokeMethod(this, [this, req] {
+            // A request its caller has withdrawn in the meantime stays off the line.
+            if (!port_->isOpen() || !state_.pending(req.seq)) return;
             ++counters_.frames_sent;
-            counters_.bytes_sent += uint64_t(frame.size());
-            if (trace_) trace_->add(TraceEntry::Sent, frame);
-            port_->write(frame);
+            counters_.bytes_sent += uint64_t(req.frame.size());
+            if (trace_) trace_->add(TraceEntry::Sent, req.frame);
+            port_->write(req.frame);
             port_->flush();
         }, Qt::QueuedConnection);
     };
     hooks.busy = [this](bool on) {
-        QMetaObject::invokeMethod(this, [this, on] { front_.busy(on); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, on] { emit repeating(on); }, Qt::QueuedConnection);
     };
     hooks.log = [this](const QString& line) {
         QMetaObject::invokeMethod(this, [line] { Log(line); }, Qt::QueuedConnection);
     };
     hooks.retry = [this](const Request& req) {
-        QMetaObject::invokeMethod(this, [this, function = req.function] {
+        const int repetition = state_.attempts_made.load();
+        QMetaObject::invokeMethod(this, [this, function = req.function, repetition] {
             if (trace_) trace_->add(TraceEntry::Retry, {}, function);
+            emit retrying(repetition, state_.timing.retries());
         }, Qt::QueuedConnection);
     };
     hooks.exhausted = [this](const Request& req) {
-        // Quiet errors count for the request they were set for: a probe given up after its
-        // caller has returned still shows nothing.
-        const bool report = !req.quiet;
-        QMetaObject::invokeMethod(this, [this, req, report] {
+        QMetaObject::invokeMethod(this, [this, req] {
             if (trace_) trace_->add(TraceEntry::GivenUp, req.frame, req.function);
             exhausted_seq_ = req.seq;
             end_wait_if_done();
-            if (req.reg == kLinkCheckRegister) {
-                emit link_lost();
-                return;
-            }
-            Log(QStringLiteral("Errore Modbus:") + strtohex(req.frame));
-            if (report) front_.message(text(T_ErroreDiComunicazione));
         }, Qt::QueuedConnection);
     };
     thread_ = new TThgestioneseriale(state_, std::move(hooks));
@@ -150,12 +144,33 @@ void ModbusLink::shutdown() {
     TRx.stop();
 }
 
+TransactionResult ModbusLink::write(uint16_t start, const Registers& values) {
+    set_tx_registers(values);
+    return transact(kWriteMultiple, start, int(values.size()));
+}
+
 TransactionResult ModbusLink::transact(uint8_t function, uint16_t start, int count) {
-    if (state_.stopping()) return {Outcome::Stopped};
-    if (in_transaction_ || (function != kReadHolding && function != kWriteMultiple) || count < 1 || count > 255)
-        return {Outcome::Busy};
+    TransactionResult result;
+    result.function = function;
+    result.reg = start;
+    if (state_.stopping()) {
+        result.outcome = Outcome::Stopped;
+        return result;
+    }
+    if (in_transaction_) {
+        result.outcome = Outcome::Busy;
+        return result;
+    }
+    if ((function != kReadHolding && function != kWriteMultiple) || count < 1 || count > 255 ||
+        (function == kWriteMultiple && state_.tx_data.size() != 2 * count)) {
+        result.outcome = Outcome::Malformed;
+        Log(QStringLiteral("Errore Modbus: richiesta non valida (%1, %2, %3)").arg(function).arg(start).arg(count));
+        return result;
+    }
     in_transaction_ = true;
     ++counters_.transactions;
+    QElapsedTimer clock;
+    clock.start();
 
     state_.clear_accepted();
     // Bytes left from an earlier exchange (a late reply taken after its caller gave up) must not
@@ -180,9 +195,16 @@ TransactionResult ModbusLink::transact(uint8_t function, uint16_t start, int cou
         loop.exec();
         wait_loop_ = nullptr;
     }
-    TransactionResult result;
-    if (state_.accepted(seq) && !state_.rx.isEmpty()) {
+    // The budget is spent: the transmitter neither sends nor repeats this request any more.
+    state_.withdraw(seq);
+    result.attempts = state_.attempts_made.load();
+    if (state_.accepted(seq) && !state_.rx.isEmpty() && last_reply_ == ReplyOutcome::Accepted) {
         result.outcome = Outcome::Answered;
+        if (function == kReadHolding) {
+            const QByteArray data = state_.rx.mid(3, uint8_t(state_.rx.at(2)));
+            result.registers.resize(data.size() / 2);
+            for (int i = 0; i < result.registers.size(); ++i) result.registers[i] = register_at(data, i);
+        }
     } else if (state_.stopping()) {
         result.outcome = Outcome::Stopped;
     } else {
@@ -194,9 +216,15 @@ TransactionResult ModbusLink::transact(uint8_t function, uint16_t start, int cou
         case ReplyOutcome::CrcFailed: result.outcome = Outcome::CrcFailed; break;
         case ReplyOutcome::Refused:
         case ReplyOutcome::CountMismatch: result.outcome = Outcome::Refused; break;
-        default: result.outcome = Outcome::TimedOut; break;
+        default:
+            result.outcome = Outcome::TimedOut;
+            // Given up: the budget ended without a reply.
+            Log(QStringLiteral("Errore Modbus:") + strtohex(frame));
+            if (trace_ && exhausted_seq_ != seq) trace_->add(TraceEntry::GivenUp, frame, function);
+            break;
         }
     }
+    result.ms = clock.elapsed();
     state_.rx.clear();
     wait_seq_ = 0;
     state_.waiting_seq = 0;

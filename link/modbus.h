@@ -1,8 +1,11 @@
 #pragma once
 // The Modbus RTU master on the user-interface thread: the serial port, reply gathering with TRx,
-// the reply handler and ModbusTransaction. The supervision thread sends and repeats the requests.
+// the reply handler and the transaction, which returns what became of the request as a value.
+// The supervision thread sends and repeats the requests. Nothing here talks to the user: the link
+// reports its state as signals and its results as values.
 
 #include "link_state.h"
+#include "modbus_frame.h"
 #include "reply_handler.h"
 
 #include <QObject>
@@ -14,29 +17,37 @@ class QEventLoop;
 
 namespace mixora {
 
-class Front;
 class FrameTrace;
 class TThgestioneseriale;
 struct Identification;
 
+using Registers = QVector<uint16_t>;
+
 // How a transaction ended.
 enum class Outcome {
-    Answered,  // an accepted reply; for a read its decoder has run
-    TimedOut,  // no valid reply within the caller's wait
+    Answered,  // an accepted reply: for a read, `registers` holds its data
+    TimedOut,  // no valid reply within the transaction's budget
     CrcFailed, // a reply whose CRC did not match
     Exception, // the instrument refused the request (exception_code says why)
-    Refused,   // a reply the handler or the decoder did not take
-    Stopped,   // the program is closing
-    Busy,      // another transaction was in progress, or the request was malformed
+    Refused,   // replies came, but none was an answer to this request
+    Stopped,   // the program is closing, or the link was shut down
+    Busy,      // another transaction was in progress
+    Malformed, // the request itself was wrong (function, count or data): nothing was sent
 };
 
+// One request and what became of it.
 struct TransactionResult {
     Outcome outcome = Outcome::TimedOut;
     int exception_code = 0;
+    uint8_t function = 0;
+    uint16_t reg = 0;
+    Registers registers; // the reply's registers, for an answered read
+    int attempts = 0;    // how many times the request went on the line
+    qint64 ms = 0;       // from the request to the outcome
     bool ok() const { return outcome == Outcome::Answered; }
 };
 
-// For the event log: "timed out", "exception 2", ...
+// For the event log: "no reply after 4 attempts", "exception 2", ...
 QString describe(const TransactionResult& result);
 
 // What went over the line since the link was made: for the benchmarks and the status bar.
@@ -50,8 +61,7 @@ struct LinkCounters {
 class ModbusLink : public QObject {
     Q_OBJECT
 public:
-    ModbusLink(const Identification& ident, Front& front, const LinkTiming& timing = {},
-               QObject* parent = nullptr);
+    explicit ModbusLink(const Identification& ident, const LinkTiming& timing = {}, QObject* parent = nullptr);
     ~ModbusLink() override;
 
     const LinkTiming& timing() const { return state_.timing; }
@@ -69,16 +79,13 @@ public:
     QByteArray& tx_data() { return state_.tx_data; }
     void set_tx_registers(const QVector<uint16_t>& values);
 
-    // One request and its reply: true when an accepted reply arrived within the caller's wait
-    // (for function 3 its decoder has run). Not re-entrant: a call during another returns false.
-    bool ModbusTransaction(uint8_t function, uint16_t start, int count) { return transact(function, start, count).ok(); }
-    // The same, saying how it ended.
+    // One request and its reply. For function 16 the values are in tx_data. The wait and the
+    // repetitions are one budget (LinkTiming::wait_ms); when it returns, the request is withdrawn:
+    // nothing of it goes on the line again. Not re-entrant: a call during another returns Busy.
     TransactionResult transact(uint8_t function, uint16_t start, int count);
+    TransactionResult read(uint16_t start, int count) { return transact(kReadHolding, start, count); }
+    TransactionResult write(uint16_t start, const Registers& values);
     bool in_transaction() const { return in_transaction_; }
-
-    void set_decoder(uint16_t reg, Decoder decoder) { handler_.set_decoder(reg, std::move(decoder)); }
-    void set_quiet_errors(bool quiet) { state_.quiet_errors = quiet; }
-    bool quiet_errors() const { return state_.quiet_errors; }
 
     void start_thread();
     // Sets the stop flag: every wait ends at once and the supervision thread finishes.
@@ -97,7 +104,10 @@ public:
     QSerialPort& port() { return *port_; }
 
 signals:
-    void link_lost();          // a link-check read was given up after its last attempt
+    // The request on the line went unanswered and goes again (`repetition` of `repetitions`).
+    void retrying(int repetition, int repetitions);
+    // True while requests are being repeated: the line is not answering as it should.
+    void repeating(bool on);
     void port_failed();        // the port reported its device gone and was closed
     void transaction_ended();  // emitted when a transaction returns
 
@@ -107,7 +117,6 @@ private:
 
     LinkState state_;
     const Identification& ident_;
-    Front& front_;
     ReplyHandler handler_;
     QSerialPort* port_;
     QTimer TRx;
@@ -118,9 +127,9 @@ private:
     QEventLoop* wait_loop_ = nullptr;
     uint64_t wait_seq_ = 0;
     uint64_t exhausted_seq_ = 0;
-    ReplyOutcome last_reply_ = ReplyOutcome::Empty;
+    ReplyOutcome last_reply_ = ReplyOutcome::Empty; // what the handler made of the waited-for reply
     LinkCounters counters_;
-    FrameTrace* trace_ = nullptr; // what the handler made of the waited-for reply
+    FrameTrace* trace_ = nullptr;
 };
 
 } // namespace mixora

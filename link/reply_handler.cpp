@@ -13,16 +13,6 @@ constexpr int kExceptionSize = 5;
 uint8_t byte_at(const QByteArray& b, int i) { return static_cast<uint8_t>(b.at(i)); }
 } // namespace
 
-// A decoder that throws refuses the reply like one that returns false: nothing escapes the
-// handler into the event loop.
-static bool decode(const Decoder& decoder, const QByteArray& data) {
-    try {
-        return decoder(data);
-    } catch (...) {
-        return false;
-    }
-}
-
 int frame_length(const QByteArray& rx) {
     if (rx.size() < 3) return -1;
     const uint8_t function = byte_at(rx, 1);
@@ -44,13 +34,18 @@ ReplyOutcome ReplyHandler::handle() {
     const Request req = state_.request();
     const bool write_pending = req.function == 6 || req.function == kWriteMultiple;
     const uint8_t function = byte_at(rx, 1);
-    if (!write_pending && rx.size() < byte_at(rx, 2) + 5) return ReplyOutcome::Incomplete;
-    // A write acknowledgement or an exception reply split across bursts is complete only when
-    // all its bytes are in; judging it earlier would fail its CRC check.
-    if (write_pending && function == kWriteMultiple && rx.size() < kWriteAckSize) return ReplyOutcome::Incomplete;
-    if (write_pending && function > kExceptionBit && rx.size() < kExceptionSize) return ReplyOutcome::Incomplete;
-
-    if (function > kExceptionBit && write_pending) {
+    // An exception reply, to a read or a write, is complete at five bytes.
+    if (function > kExceptionBit) {
+        if (rx.size() < kExceptionSize) return ReplyOutcome::Incomplete;
+        if (!crc_ok(rx)) {
+            rx.clear();
+            state_.set_accepted();
+            return ReplyOutcome::CrcFailed;
+        }
+        if (function - kExceptionBit != req.function) {
+            rx.clear();
+            return ReplyOutcome::Refused;
+        }
         const int code = byte_at(rx, 2);
         last_exception_ = code;
         Log(QStringLiteral("Errore: Rx CMD:%1(%2) Errore:%3").arg(function - kExceptionBit).arg(req.function).arg(code));
@@ -59,6 +54,11 @@ ReplyOutcome ReplyHandler::handle() {
         rx.clear();
         return ReplyOutcome::Exception;
     }
+    if (!write_pending && rx.size() < byte_at(rx, 2) + 5) return ReplyOutcome::Incomplete;
+    // A write acknowledgement split across bursts is complete only when all its bytes are in;
+    // judging it earlier would fail its CRC check.
+    if (write_pending && function == kWriteMultiple && rx.size() < kWriteAckSize) return ReplyOutcome::Incomplete;
+
     if (!crc_ok(rx)) {
         rx.clear();
         state_.set_accepted(); // ends the wait and the repetitions; the transaction returns false
@@ -88,9 +88,7 @@ ReplyOutcome ReplyHandler::handle() {
 ReplyOutcome ReplyHandler::handle_read(const Request& req) {
     QByteArray& rx = state_.rx;
     const std::optional<int> expected = expected_byte_count(req.reg, ident_.generation());
-    const auto decoder = decoders_.find(req.reg);
-    const bool link_check = req.reg == kLinkCheckRegister;
-    if (!expected || (!link_check && decoder == decoders_.end())) {
+    if (!expected) {
         state_.clear_accepted();
         return ReplyOutcome::Refused;
     }
@@ -100,11 +98,6 @@ ReplyOutcome ReplyHandler::handle_read(const Request& req) {
         // Its caller has given up and may have gone on: the data belongs to nobody now.
         state_.set_accepted();
         return ReplyOutcome::Late;
-    }
-    if (!link_check && !decode(decoder->second, rx.mid(3, count))) {
-        // Refused by its decoder: emptied, so a repetition's reply is judged afresh.
-        rx.clear();
-        return ReplyOutcome::Refused;
     }
     state_.set_accepted();
     return ReplyOutcome::Accepted;

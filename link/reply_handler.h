@@ -1,33 +1,27 @@
 #pragma once
-// Validates the gathered reply bytes against the pending request and hands the data of a read
-// reply to the decoder its start register belongs to.
+// Validates the gathered reply bytes against the pending request. An accepted read reply stays in
+// the receive buffer for the transaction, which hands its registers to the caller to decode.
 
 #include "link_state.h"
 #include "register_map.h"
 
 #include <QByteArray>
-#include <functional>
-#include <map>
 #include <optional>
 
 namespace mixora {
 
 struct Identification;
 
-// A decoder receives the data bytes of a read reply (no address, function, count or CRC) and
-// returns false to refuse it.
-using Decoder = std::function<bool(const QByteArray& data)>;
-
 enum class ReplyOutcome {
     Empty,       // nothing buffered
     Dropped,     // another slave or noise: buffer emptied, nothing logged
     Incomplete,  // kept, waiting for more bytes
-    Exception,   // exception reply to a write: logged, buffer emptied
+    Exception,   // exception reply to the pending function: logged, buffer emptied
     CrcFailed,   // buffer emptied, request ended without repetition
-    Accepted,    // decoded (reads) or acknowledged (writes)
+    Accepted,    // a read reply of the expected length (kept in the buffer) or an acknowledgement
     CountMismatch, // read reply with a byte count the instrument's generation does not give: kept
-    Refused,     // not a reply to the pending request, or refused by its decoder
-    Late,        // a valid reply for a request its caller gave up: ends the repetitions, not applied
+    Refused,     // not a reply to the pending request
+    Late,        // a valid reply for a request its caller gave up: not applied
 };
 
 // Length of the frame at the start of `rx` as far as its first bytes tell (a read reply, a write
@@ -37,8 +31,6 @@ int frame_length(const QByteArray& rx);
 class ReplyHandler {
 public:
     ReplyHandler(LinkState& state, const Identification& ident) : state_(state), ident_(ident) {}
-
-    void set_decoder(uint16_t reg, Decoder decoder) { decoders_[reg] = std::move(decoder); }
 
     // Runs on the receive buffer of the link state.
     ReplyOutcome handle();
@@ -50,7 +42,6 @@ private:
 
     LinkState& state_;
     const Identification& ident_;
-    std::map<uint16_t, Decoder> decoders_;
     int last_exception_ = 0;
 };
 

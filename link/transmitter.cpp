@@ -9,11 +9,13 @@ namespace mixora {
 void TThgestioneseriale::set_busy(bool on) {
     if (on == busy_) return;
     busy_ = on;
-    hooks_.busy(on);
+    if (hooks_.busy) hooks_.busy(on);
 }
 
 void TThgestioneseriale::run() {
     using clock = std::chrono::steady_clock;
+    uint64_t current = 0; // the request the attempts below count for
+    int sent = 0;
     while (!state_.stopping()) {
         Request req;
         {
@@ -28,39 +30,47 @@ void TThgestioneseriale::run() {
             }
             req = state_.request_locked();
         }
-
-        hooks_.write(req.frame);
-
-        // The outcome is taken under the lock: once the lock is released the caller may already
-        // have cleared this acceptance and published its next request.
-        bool replaced = false, accepted = false;
-        {
-            std::unique_lock lock(state_.mutex);
-            const auto deadline = clock::now() + std::chrono::milliseconds(state_.timing.attempt_ms);
-            state_.wake.wait_until(lock, deadline, [&] {
-                replaced = state_.request_locked().seq != req.seq;
-                accepted = state_.accepted(req.seq);
-                return state_.stopping() || accepted || replaced;
-            });
+        if (req.seq != current) {
+            current = req.seq;
+            sent = 0;
         }
-        if (state_.stopping()) break;
-        if (accepted) {
-            state_.finish(req.seq);
-            state_.retries_left = state_.timing.retries();
-            set_busy(false);
-        } else if (replaced) {
-            // A newer request takes over the line and the retries left over from this one.
-        } else if (state_.retries_left > 0) {
-            --state_.retries_left;
-            set_busy(true);
-            hooks_.log(QStringLiteral("Errore: retry(%1)").arg(req.function));
-            if (hooks_.retry) hooks_.retry(req);
-        } else {
+        if (sent >= state_.timing.attempts) {
             state_.finish(req.seq);
             state_.retries_left = state_.timing.retries();
             set_busy(false);
             hooks_.exhausted(req);
+            continue;
         }
+        ++sent;
+        state_.attempts_made = sent;
+        state_.retries_left = state_.timing.retries() - (sent - 1);
+        hooks_.write(req);
+
+        // The outcome is taken under the lock: once the lock is released the caller may already
+        // have cleared this acceptance and published its next request.
+        bool over = false, accepted = false;
+        {
+            std::unique_lock lock(state_.mutex);
+            const auto deadline = clock::now() + std::chrono::milliseconds(state_.timing.attempt_ms);
+            state_.wake.wait_until(lock, deadline, [&] {
+                const Request& now = state_.request_locked();
+                accepted = state_.accepted(req.seq);
+                // Replaced by a newer request, or withdrawn by its caller.
+                over = now.seq != req.seq || now.function == 0;
+                return state_.stopping() || accepted || over;
+            });
+        }
+        if (state_.stopping()) break;
+        if (accepted || over) {
+            state_.finish(req.seq);
+            state_.retries_left = state_.timing.retries();
+            set_busy(false);
+        } else if (sent < state_.timing.attempts) {
+            set_busy(true);
+            hooks_.log(QStringLiteral("Errore: retry(%1)").arg(req.function));
+            if (hooks_.retry) hooks_.retry(req);
+        }
+        // After the last attempt the next pass gives the request up.
     }
     set_busy(false);
 }

@@ -12,11 +12,12 @@
 namespace mixora {
 
 struct TransmitterHooks {
-    std::function<void(const QByteArray& frame)> write; // write the frame if the port is open
-    std::function<void(bool)> busy;                      // hourglass or arrow
+    // Write the request's frame if the port is open and the request is still wanted.
+    std::function<void(const Request& req)> write;
+    std::function<void(bool)> busy; // repeating: the line is not answering
     std::function<void(const QString&)> log;
     std::function<void(const Request&)> retry; // no accepted reply: the request goes again
-    // The request was tried `attempts` times without an accepted reply.
+    // The request was tried `timing.attempts` times without an accepted reply.
     std::function<void(const Request&)> exhausted;
 };
 

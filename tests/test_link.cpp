@@ -58,6 +58,7 @@ private slots:
     void back_to_back_transactions();
     void exhaustion_data();
     void exhaustion();
+    void malformed_request();
     void line_faults_data();
     void line_faults();
     void late_reply_after_caller_gave_up();
@@ -130,7 +131,7 @@ bool TestLink::connect_sim(const QStringList& args, bool probe) {
     link_->set_window_visible(false);
     if (!link_->impostacom()) return false;
     link_->set_window_visible(true);
-    return !probe || link_->probe();
+    return !probe || link_->probe().ok();
 }
 
 bool TestLink::silence(bool on) {
@@ -228,15 +229,14 @@ void TestLink::identification() {
 
     // The instrument and the dispatch table agree on this generation's block lengths.
     const Generation g = ident.generation();
-    int activity_bytes = -1;
-    link_->modbus().set_decoder(250, [&](const QByteArray& d) { activity_bytes = int(d.size()); return true; });
-    link_->modbus().set_decoder(100, [](const QByteArray&) { return true; });
-    QVERIFY(link_->ModbusTransaction(kReadHolding, 250, g.activity_read_registers));
-    QCOMPARE(activity_bytes, 2 * g.activity_read_registers);
-    QVERIFY(link_->ModbusTransaction(kReadHolding, 100, g.parameter_registers));
+    const TransactionResult activity = link_->modbus().read(250, g.activity_read_registers);
+    QVERIFY(activity.ok());
+    QCOMPARE(activity.registers.size(), g.activity_read_registers);
+    QCOMPARE(activity.attempts, 1);
+    QVERIFY(link_->modbus().read(100, g.parameter_registers).ok());
 
     // A second identification on a ready instrument does not rebuild the lists.
-    QVERIFY(link_->probe());
+    QVERIFY(link_->probe().ok());
     QCOMPARE(refills, 1);
     QVERIFY2(log_count(QStringLiteral("Errore")) == 0, qPrintable(log_text()));
     QVERIFY(front_->messages.isEmpty());
@@ -252,36 +252,51 @@ void TestLink::repetition_logged() {
 }
 
 void TestLink::exhaustion_data() {
-    QTest::addColumn<bool>("quiet");
     QTest::addColumn<int>("function");
     QTest::addColumn<QString>("frame");
-    QTest::newRow("read") << false << 3 << " 01 03 00 FA 00 1B 25 F0";
-    QTest::newRow("write") << false << 16 << " 01 10 01 F4 00 03 06 00 00 00 05 00 14 B6 64";
-    QTest::newRow("quiet read") << true << 3 << " 01 03 00 FA 00 1B 25 F0";
+    QTest::newRow("read") << 3 << " 01 03 00 FA 00 1B 25 F0";
+    QTest::newRow("write") << 16 << " 01 10 01 F4 00 03 06 00 00 00 05 00 14 B6 64";
 }
 
 void TestLink::exhaustion() {
-    QFETCH(bool, quiet);
     QFETCH(int, function);
     QFETCH(QString, frame);
     QVERIFY(connect_sim({}));
     QVERIFY(silence(true));
-    link_->modbus().set_decoder(250, [](const QByteArray&) { return true; });
-    link_->modbus().set_tx_registers({0, 5, 20});
+    const LinkTiming t = short_timing();
 
     QElapsedTimer clock;
     clock.start();
-    link_->modbus().set_quiet_errors(quiet);
-    const bool ok = function == 3 ? link_->ModbusTransaction(kReadHolding, 250, 27)
-                                  : link_->ModbusTransaction(kWriteMultiple, 500, 3);
-    link_->modbus().set_quiet_errors(false);
-    QVERIFY(!ok);
-    // The caller gives up at its wait; the transmitter goes on to its seventh attempt.
-    QVERIFY(clock.elapsed() >= short_timing().wait_ms);
-    QTRY_VERIFY_WITH_TIMEOUT(log_count(QStringLiteral("Errore Modbus:")) == 1, 4000);
+    const TransactionResult r = function == 3 ? link_->modbus().read(250, 27) : link_->modbus().write(500, {0, 5, 20});
+    QCOMPARE(r.outcome, Outcome::TimedOut);
+    QVERIFY(clock.elapsed() >= t.wait_ms);
+    QVERIFY(r.ms >= t.wait_ms);
+    // The wait and the repetitions are one budget: every attempt that began within it, and when
+    // the caller has returned, nothing more goes on the line.
+    QCOMPARE(r.attempts, t.attempts);
+    const uint64_t sent = link_->modbus().counters().frames_sent;
+    QTest::qWait(3 * t.attempt_ms);
+    QCOMPARE(link_->modbus().counters().frames_sent, sent);
+    QCOMPARE(log_count(QStringLiteral(" - Errore: retry(%1)\r\n").arg(function)), t.retries());
+    QCOMPARE(log_count(QStringLiteral("Errore Modbus:")), 1);
     QVERIFY(log_text().contains(QStringLiteral(" - Errore Modbus:") + frame + QStringLiteral("\r\n")));
-    QCOMPARE(log_count(QStringLiteral(" - Errore: retry(%1)\r\n").arg(function)), 6);
-    QCOMPARE(front_->messages, quiet ? QStringList() : QStringList{text(T_ErroreDiComunicazione)});
+    // The link tells nobody: the caller decides what the user hears.
+    QVERIFY(front_->messages.isEmpty());
+}
+
+void TestLink::malformed_request() {
+    QVERIFY(connect_sim({}));
+    const uint64_t sent = link_->modbus().counters().frames_sent;
+    ModbusLink& m = link_->modbus();
+    QCOMPARE(m.transact(6, 500, 1).outcome, Outcome::Malformed);
+    QCOMPARE(m.read(250, 0).outcome, Outcome::Malformed);
+    QCOMPARE(m.read(250, 256).outcome, Outcome::Malformed);
+    m.set_tx_registers({1, 2});
+    QCOMPARE(m.transact(kWriteMultiple, 500, 3).outcome, Outcome::Malformed); // fewer values than the count
+    QCOMPARE(m.write(500, {}).outcome, Outcome::Malformed);
+    QCOMPARE(m.counters().frames_sent, sent);
+    // The link is none the worse for it.
+    QVERIFY(m.read(kLinkCheckRegister, 1).ok());
 }
 
 void TestLink::line_faults_data() {
@@ -290,29 +305,30 @@ void TestLink::line_faults_data() {
     QTest::addColumn<int>("reg");
     QTest::addColumn<int>("count");
     QTest::addColumn<int>("value");     // first register written by function 16
-    QTest::addColumn<bool>("result");
+    QTest::addColumn<Outcome>("outcome");
     QTest::addColumn<bool>("at_once");  // decided before a repetition
     QTest::addColumn<QStringList>("logged");
 
     // The probe makes requests 1 and 2; the fault hits request 3.
-    QTest::newRow("no reply once") << "drop@3" << 3 << 9600 << 1 << 0 << true << false
+    using O = Outcome;
+    QTest::newRow("no reply once") << "drop@3" << 3 << 9600 << 1 << 0 << O::Answered << false
                                    << QStringList{"Errore: retry(3)"};
-    QTest::newRow("corrupted CRC") << "bad-crc@3" << 3 << 9600 << 1 << 0 << false << true << QStringList{};
-    QTest::newRow("reply in two bursts") << "split@3:20" << 3 << 250 << 27 << 0 << true << true << QStringList{};
+    QTest::newRow("corrupted CRC") << "bad-crc@3" << 3 << 9600 << 1 << 0 << O::CrcFailed << true << QStringList{};
+    QTest::newRow("reply in two bursts") << "split@3:20" << 3 << 250 << 27 << 0 << O::Answered << true << QStringList{};
     QTest::newRow("write acknowledgement in two bursts")
-        << "split@3:20" << 16 << 500 << 3 << 0 << true << true << QStringList{};
-    QTest::newRow("another slave answers") << "other-slave@3" << 3 << 9600 << 1 << 0 << true << false
+        << "split@3:20" << 16 << 500 << 3 << 0 << O::Answered << true << QStringList{};
+    QTest::newRow("another slave answers") << "other-slave@3" << 3 << 9600 << 1 << 0 << O::Answered << false
                                            << QStringList{"Errore: retry(3)"};
-    QTest::newRow("exception to a write") << "exception@3:2" << 16 << 500 << 3 << 0 << false << true
+    QTest::newRow("exception to a write") << "exception@3:2" << 16 << 500 << 3 << 0 << O::Exception << true
                                           << QStringList{"Errore: Rx CMD:16(16) Errore:2"};
     QTest::newRow("exception code 0 to a write")
-        << "exception@3:0" << 16 << 500 << 3 << 0 << true << false
+        << "exception@3:0" << 16 << 500 << 3 << 0 << O::Answered << false
         << QStringList{"Errore: Rx CMD:16(16) Errore:0", "Errore: retry(16)"};
-    QTest::newRow("exception to a read") << "exception@3:2" << 3 << 9600 << 1 << 0 << false << false
-                                         << QStringList{"Errore: retry(3)"};
-    QTest::newRow("write refused by the instrument") << "" << 16 << 502 << 1 << 5 << false << true
+    QTest::newRow("exception to a read") << "exception@3:2" << 3 << 9600 << 1 << 0 << O::Exception << true
+                                         << QStringList{"Errore: Rx CMD:3(3) Errore:2"};
+    QTest::newRow("write refused by the instrument") << "" << 16 << 502 << 1 << 5 << O::Exception << true
                                                      << QStringList{"Errore: Rx CMD:16(16) Errore:3"};
-    QTest::newRow("late reply within the attempt") << "late@3:50" << 3 << 9600 << 1 << 0 << true << true
+    QTest::newRow("late reply within the attempt") << "late@3:50" << 3 << 9600 << 1 << 0 << O::Answered << true
                                                    << QStringList{};
 }
 
@@ -322,16 +338,20 @@ void TestLink::line_faults() {
     QFETCH(int, reg);
     QFETCH(int, count);
     QFETCH(int, value);
-    QFETCH(bool, result);
+    QFETCH(Outcome, outcome);
     QFETCH(bool, at_once);
     QFETCH(QStringList, logged);
 
     QVERIFY(connect_sim(fault.isEmpty() ? QStringList{} : QStringList{"--fault", fault}));
-    link_->modbus().set_decoder(250, [](const QByteArray&) { return true; });
     link_->modbus().set_tx_registers({uint16_t(value), 1, 20});
+    link_->modbus().tx_data().truncate(2 * count);
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(link_->ModbusTransaction(uint8_t(function), uint16_t(reg), count), result);
+    const TransactionResult r = link_->modbus().transact(uint8_t(function), uint16_t(reg), count);
+    QCOMPARE(r.outcome, outcome);
+    if (outcome == Outcome::Exception) QCOMPARE(r.exception_code, logged.value(0).right(1).toInt());
+    QCOMPARE(r.attempts > 1, !at_once);
+    if (outcome == Outcome::Answered && function == kReadHolding) QCOMPARE(r.registers.size(), count);
     const qint64 elapsed = clock.elapsed();
     if (at_once) QVERIFY2(elapsed < short_timing().attempt_ms, qPrintable(QString::number(elapsed)));
     else QVERIFY2(elapsed >= short_timing().attempt_ms, qPrintable(QString::number(elapsed)));
@@ -355,29 +375,26 @@ void TestLink::back_to_back_transactions() {
     link_->modbus().set_tx_registers({0, 1, 20});
     for (int i = 0; i < 400; ++i) {
         const bool read = i % 2 == 0;
-        QVERIFY(read ? link_->ModbusTransaction(kReadHolding, kLinkCheckRegister, 1)
-                     : link_->ModbusTransaction(16, 500, 3));
+        QVERIFY(read ? link_->modbus().read(kLinkCheckRegister, 1).ok() : link_->modbus().transact(16, 500, 3).ok());
     }
     QVERIFY2(log_count(QStringLiteral("Errore")) == 0, qPrintable(log_text()));
 }
 
 void TestLink::late_reply_after_caller_gave_up() {
-    // After the caller's wait, before the last attempt.
+    // The first reply comes after the caller's wait: the caller has its outcome, and the reply
+    // that follows is nobody's.
     const LinkTiming t = short_timing();
-    QVERIFY(t.wait_ms / t.attempt_ms + 1 < t.attempts);
     QVERIFY(connect_sim({"--fault", late_fault(3, t.wait_ms / t.attempt_ms)}));
-    int decoded = 0;
-    link_->modbus().set_decoder(250, [&](const QByteArray&) { ++decoded; return true; });
-    QVERIFY(!link_->ModbusTransaction(kReadHolding, 250, 27));
-    QCOMPARE(decoded, 0);
-    // The reply still comes while the transmitter repeats: it ends the repetitions, but its data
-    // belongs to a request given up, so it is not applied.
-    QTest::qWait(2 * t.attempt_ms);
-    QCOMPARE(decoded, 0);
+    const TransactionResult r = link_->modbus().read(250, 27);
+    QCOMPARE(r.outcome, Outcome::TimedOut);
+    QVERIFY(r.registers.isEmpty());
+    const uint64_t sent = link_->modbus().counters().frames_sent;
     const int retries = log_count(QStringLiteral("Errore: retry(3)"));
-    QTest::qWait(6 * short_timing().attempt_ms);
+    QTest::qWait(6 * t.attempt_ms);
+    QVERIFY(link_->modbus().counters().bytes_received > 0);
+    QCOMPARE(link_->modbus().counters().frames_sent, sent);
     QCOMPARE(log_count(QStringLiteral("Errore: retry(3)")), retries);
-    QCOMPARE(log_count(QStringLiteral("Errore Modbus:")), 0);
+    QCOMPARE(log_count(QStringLiteral("Errore Modbus:")), 1);
     QVERIFY(front_->messages.isEmpty());
 }
 
@@ -401,7 +418,7 @@ void TestLink::loss_and_recovery() {
     QTRY_VERIFY_WITH_TIMEOUT(!link_->port_open(), 10000);
     QVERIFY(ws_->ident.code.isEmpty());
     QCOMPARE(ws_->title(), Workspace::base_title());
-    QVERIFY(log_count(QStringLiteral(" - Errore: retry(3)")) >= 6);
+    QVERIFY(log_count(QStringLiteral(" - Errore: retry(3)")) >= 2 * short_timing().retries());
 
     // The recovery timer keeps trying until the instrument answers again.
     QVERIFY(silence(false));
@@ -448,7 +465,7 @@ void TestLink::ticks_inside_a_transaction() {
         link_->recover();    // deferred until the transaction ends
         port_open_after_recover = link_->port_open();
     });
-    QVERIFY(link_->ModbusTransaction(kReadHolding, 9600, 1));
+    QVERIFY(link_->modbus().read(9600, 1).ok());
     QVERIFY(link_check_ms >= 0 && link_check_ms < 20);
     QVERIFY(!ws_->ident.instrument_ready);
     QVERIFY(port_open_after_recover);
@@ -464,27 +481,20 @@ void TestLink::shutdown_ends_wait() {
     QTimer::singleShot(50, [&] { link_->shutdown(); });
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(!link_->ModbusTransaction(kReadHolding, 9600, 1));
+    QCOMPARE(link_->modbus().read(9600, 1).outcome, Outcome::Stopped);
     QVERIFY(clock.elapsed() < short_timing().attempt_ms);
     QVERIFY(link_->modbus().stopping());
-    QVERIFY(!link_->ModbusTransaction(kReadHolding, 9600, 1));
-    QVERIFY(!link_->probe());
+    QCOMPARE(link_->modbus().read(9600, 1).outcome, Outcome::Stopped);
+    QCOMPARE(link_->probe().failure, ProbeResult::Failure::Stopped);
 }
 
 namespace {
-// Reads `count` registers at `start` through a decoder that keeps them.
+// The registers read at `start`; none when the read failed.
 QVector<uint16_t> read_registers(InstrumentLink& link, uint16_t start, int count) {
-    QVector<uint16_t> regs;
-    link.modbus().set_decoder(start, [&](const QByteArray& d) {
-        for (int i = 0; i < d.size() / 2; ++i) regs.append(register_at(d, i));
-        return true;
-    });
-    if (!link.ModbusTransaction(kReadHolding, start, count)) regs.clear();
-    return regs;
+    return link.modbus().read(start, count).registers;
 }
 bool write_registers(InstrumentLink& link, uint16_t start, const QVector<uint16_t>& values) {
-    link.modbus().set_tx_registers(values);
-    return link.ModbusTransaction(kWriteMultiple, start, int(values.size()));
+    return link.modbus().write(start, values).ok();
 }
 bool mailbox(InstrumentLink& link, int item, int command) {
     return write_registers(link, 500, {0, uint16_t(item), uint16_t(command)});
@@ -636,11 +646,11 @@ void TestLink::port_menu_setting() {
     link_->link_check(); // the identification code is kept: the check fails on the closed port
     QVERIFY(!ws_->instrument_buttons_enabled());
     QVERIFY(log_count(QStringLiteral("Errore: retry(3)")) >= 1);
-    // Its request is repeated to the last attempt, and no more.
+    // Its request is repeated within its budget, and no more.
     const LinkTiming t = short_timing();
-    QTRY_COMPARE_WITH_TIMEOUT(log_count(QStringLiteral("Errore: retry(3)")), 6, 4 * t.attempts * t.attempt_ms);
+    QTRY_COMPARE_WITH_TIMEOUT(log_count(QStringLiteral("Errore: retry(3)")), t.retries(), 4 * t.attempts * t.attempt_ms);
     QTest::qWait(2 * t.attempt_ms);
-    QCOMPARE(log_count(QStringLiteral("Errore: retry(3)")), 6);
+    QCOMPARE(log_count(QStringLiteral("Errore: retry(3)")), t.retries());
 
     // A saved port that is not present falls back to "NO".
     QCOMPARE(link_->check_saved_port(dir_.filePath(QStringLiteral("gone"))), QStringLiteral("0"));
@@ -709,14 +719,14 @@ void TestLink::port_taken_by_another() {
     // ... and the user reads it too.
     QCOMPARE(front2.messages, QStringList{link_path_ + u' ' + text(T_NonDisponibile) + u'\n' + in_use});
     // The first keeps its instrument: the second never touched the line.
-    QVERIFY(link_->probe());
+    QVERIFY(link_->probe().ok());
     QCOMPARE(ws_->ident.code, QStringLiteral("0720"));
     // Once the first lets the port go, the second takes it and finds the instrument.
     link_->choose_port(QLatin1String(kNoPortCaption));
     QVERIFY(!link_->port_open());
     QVERIFY(second->impostacom());
     QVERIFY(second->port_open());
-    QVERIFY(second->probe());
+    QVERIFY(second->probe().ok());
     QCOMPARE(ws2.ident.code, QStringLiteral("0720"));
     second.reset();
 }

@@ -103,8 +103,11 @@ void TestModbus::program_time_constants() {
     QCOMPARE(t.timeout_base_ms, 3000);
     QCOMPARE(t.attempt_ms, t.timeout_base_ms + 500);
     QCOMPARE(t.wait_ms, 4 * t.timeout_base_ms);
-    QCOMPARE(t.attempts, 7);
-    QCOMPARE(t.retries(), 6);
+    // One budget: every attempt begins within the caller's wait, and the last is cut short by it.
+    QCOMPARE(t.attempts, 4);
+    QCOMPARE(t.retries(), 3);
+    QVERIFY(t.attempts * t.attempt_ms >= t.wait_ms);
+    QVERIFY((t.attempts - 1) * t.attempt_ms < t.wait_ms);
     QCOMPARE(t.gather_quiet_ms, 3);
     QCOMPARE(t.link_check_ms, 2000);
     QCOMPARE(t.recovery_ms, 3000);
@@ -150,58 +153,67 @@ void TestModbus::replies_data() {
     QTest::addColumn<QList<QByteArray>>("bursts");
     QTest::addColumn<QList<int>>("outcomes");
     QTest::addColumn<bool>("accepted");
-    QTest::addColumn<int>("left");     // bytes left in the receive buffer
-    QTest::addColumn<int>("decoded");  // data bytes given to the decoder, -1 none
+    QTest::addColumn<int>("left");     // bytes left in the receive buffer: an accepted read's reply
     QTest::addColumn<QString>("logged");
 
     using O = ReplyOutcome;
     const QByteArray block = read_reply(54);
     QTest::newRow("read in one burst") << 3 << 250 << QList<QByteArray>{block} << QList<int>{int(O::Accepted)}
-                                       << true << 59 << 54 << QString();
+                                       << true << 59 << QString();
     QTest::newRow("read split in two bursts")
         << 3 << 250 << QList<QByteArray>{block.left(20), block.mid(20)}
-        << QList<int>{int(O::Incomplete), int(O::Accepted)} << true << 59 << 54 << QString();
+        << QList<int>{int(O::Incomplete), int(O::Accepted)} << true << 59 << QString();
     QTest::newRow("fewer than four bytes") << 3 << 250 << QList<QByteArray>{bytes("0103")}
-                                           << QList<int>{int(O::Incomplete)} << false << 2 << -1 << QString();
+                                           << QList<int>{int(O::Incomplete)} << false << 2 << QString();
     const QByteArray short_block = read_reply(48);
     QTest::newRow("wrong count kept, repetition fails the CRC")
         << 3 << 250 << QList<QByteArray>{short_block, short_block}
-        << QList<int>{int(O::CountMismatch), int(O::CrcFailed)} << true << 0 << -1 << QString();
+        << QList<int>{int(O::CountMismatch), int(O::CrcFailed)} << true << 0 << QString();
     QByteArray bad = block;
     bad[bad.size() - 1] = char(bad.at(bad.size() - 1) ^ 1);
     QTest::newRow("bad CRC") << 3 << 250 << QList<QByteArray>{bad} << QList<int>{int(O::CrcFailed)} << true << 0
-                             << -1 << QString();
+                             << QString();
     QTest::newRow("exception to a write") << 16 << 500 << QList<QByteArray>{bytes("019002CDC1")}
-                                          << QList<int>{int(O::Exception)} << true << 0 << -1
+                                          << QList<int>{int(O::Exception)} << true << 0
                                           << QStringLiteral("Errore: Rx CMD:16(16) Errore:2");
     QTest::newRow("exception code 0 goes on waiting")
         << 16 << 500 << QList<QByteArray>{with_crc(bytes("019000"))} << QList<int>{int(O::Exception)} << false << 0
-        << -1 << QStringLiteral("Errore: Rx CMD:16(16) Errore:0");
-    QTest::newRow("exception to a read is not recognised")
-        << 3 << 9500 << QList<QByteArray>{with_crc(bytes("018302"))} << QList<int>{int(O::Incomplete)} << false << 5
-        << -1 << QString();
+        << QStringLiteral("Errore: Rx CMD:16(16) Errore:0");
+    // An instrument refusing a read says so: not a CRC failure, not a time-out.
+    QTest::newRow("exception to a read")
+        << 3 << 9500 << QList<QByteArray>{with_crc(bytes("018302"))} << QList<int>{int(O::Exception)} << true << 0
+        << QStringLiteral("Errore: Rx CMD:3(3) Errore:2");
+    QTest::newRow("exception to a read split")
+        << 3 << 250 << QList<QByteArray>{bytes("0183"), bytes("02"), bytes("C0F1")}
+        << QList<int>{int(O::Incomplete), int(O::Incomplete), int(O::Exception)} << true << 0
+        << QStringLiteral("Errore: Rx CMD:3(3) Errore:2");
+    QTest::newRow("exception with a bad CRC") << 3 << 250 << QList<QByteArray>{bytes("018302C0F2")}
+                                              << QList<int>{int(O::CrcFailed)} << true << 0 << QString();
+    QTest::newRow("exception of another function")
+        << 3 << 250 << QList<QByteArray>{bytes("019002CDC1")} << QList<int>{int(O::Refused)} << false << 0 << QString();
     QTest::newRow("another slave") << 3 << 250 << QList<QByteArray>{with_crc(bytes("0203020000"))}
-                                   << QList<int>{int(O::Dropped)} << false << 0 << -1 << QString();
+                                   << QList<int>{int(O::Dropped)} << false << 0 << QString();
     QTest::newRow("link check takes any count") << 3 << 9600 << QList<QByteArray>{read_reply(4)}
-                                                << QList<int>{int(O::Accepted)} << true << 9 << -1 << QString();
+                                                << QList<int>{int(O::Accepted)} << true << 9 << QString();
     QTest::newRow("register not read by the program") << 3 << 700 << QList<QByteArray>{read_reply(2)}
-                                                      << QList<int>{int(O::Refused)} << false << 7 << -1 << QString();
+                                                      << QList<int>{int(O::Refused)} << false << 7 << QString();
     const QByteArray ack = with_crc(bytes("011001F40003"));
     QTest::newRow("write acknowledged") << 16 << 500 << QList<QByteArray>{ack} << QList<int>{int(O::Accepted)} << true
-                                        << 8 << -1 << QString();
+                                        << 8 << QString();
     QTest::newRow("write acknowledgement split")
         << 16 << 500 << QList<QByteArray>{ack.left(4), ack.mid(4)}
-        << QList<int>{int(O::Incomplete), int(O::Accepted)} << true << 8 << -1 << QString();
+        << QList<int>{int(O::Incomplete), int(O::Accepted)} << true << 8 << QString();
     QTest::newRow("acknowledgement of another register")
         << 16 << 500 << QList<QByteArray>{with_crc(bytes("01 10 02 58 00 0C"))}
-        << QList<int>{int(O::Refused)} << false << 0 << -1 << QString();
+        << QList<int>{int(O::Refused)} << false << 0 << QString();
     QTest::newRow("late acknowledgement while a read is pending")
-        << 3 << 250 << QList<QByteArray>{ack} << QList<int>{int(O::Refused)} << false << 0 << -1 << QString();
-    QTest::newRow("decoder refuses") << 3 << 200 << QList<QByteArray>{read_reply(24, 0)}
-                                     << QList<int>{int(O::Refused)} << false << 0 << 24 << QString();
-    // A reply for a request nobody waits for any more ends its repetitions but is not applied.
+        << 3 << 250 << QList<QByteArray>{ack} << QList<int>{int(O::Refused)} << false << 0 << QString();
+    // What the registers mean (here an empty recipe name) is the caller's to judge.
+    QTest::newRow("read reply kept whole for the caller") << 3 << 200 << QList<QByteArray>{read_reply(24, 0)}
+                                                          << QList<int>{int(O::Accepted)} << true << 29 << QString();
+    // A reply for a request nobody waits for any more is not taken as an answer.
     QTest::newRow("late reply not decoded") << 3 << -250 << QList<QByteArray>{block} << QList<int>{int(O::Late)}
-                                            << true << 59 << -1 << QString();
+                                            << true << 59 << QString();
 }
 
 void TestModbus::replies() {
@@ -211,7 +223,6 @@ void TestModbus::replies() {
     QFETCH(QList<int>, outcomes);
     QFETCH(bool, accepted);
     QFETCH(int, left);
-    QFETCH(int, decoded);
     QFETCH(QString, logged);
     const bool caller_waits = reg >= 0; // a negative register: the caller has given up
     reg = std::abs(reg);
@@ -220,10 +231,6 @@ void TestModbus::replies() {
     ident.apply_identification(0x0714, 1); // variant 07 release 20
     LinkState state;
     ReplyHandler handler(state, ident);
-    int decoded_bytes = -1;
-    handler.set_decoder(250, [&](const QByteArray& d) { decoded_bytes = int(d.size()); return true; });
-    // The recipe header decoder refuses an empty name.
-    handler.set_decoder(200, [&](const QByteArray& d) { decoded_bytes = int(d.size()); return d.at(2) != 0; });
     const QByteArray frame = function == 3 ? read_frame(uint16_t(reg), 1) : write_frame(uint16_t(reg), 3, {});
     const uint64_t seq = state.publish(frame, uint16_t(function), uint16_t(reg));
     if (caller_waits) state.waiting_seq = seq;
@@ -235,7 +242,6 @@ void TestModbus::replies() {
     }
     QCOMPARE(state.accepted(seq), accepted);
     QCOMPARE(int(state.rx.size()), left);
-    QCOMPARE(decoded_bytes, decoded);
     const QString added = log_text().mid(log_before.size());
     if (logged.isEmpty()) {
         QVERIFY2(added.isEmpty(), qPrintable(added));

@@ -38,23 +38,23 @@ LinkTiming short_timing() {
 }
 
 // Data bytes of a read reply at 250: the count register, then the block from 251.
-QByteArray activity_reply(int count, const QString& name, QVector<uint16_t> rest, int registers) {
-    QVector<uint16_t> regs{uint16_t(count)};
+Registers activity_reply(int count, const QString& name, QVector<uint16_t> rest, int registers) {
+    Registers regs{uint16_t(count)};
     regs += pack_text(name, kNameRegisters);
     regs += rest;
     regs.resize(registers, 0);
-    return registers_to_bytes(regs.constData(), int(regs.size()));
+    return regs;
 }
 
 // A decimal text at 6 decimals, for comparing values whatever the decimals they are shown with.
 int64_t scaled(const QString& text) { return scale_decimal(text, 6, Rounding::TowardZero); }
 
-QByteArray recipe_reply(int count, const QString& name, int steps, QVector<uint16_t> step1 = {0, 0, 0}) {
-    QVector<uint16_t> regs{uint16_t(count)};
+Registers recipe_reply(int count, const QString& name, int steps, QVector<uint16_t> step1 = {0, 0, 0}) {
+    Registers regs{uint16_t(count)};
     regs += pack_text(name, kNameRegisters);
     regs += uint16_t(steps);
     regs += step1;
-    return registers_to_bytes(regs.constData(), int(regs.size()));
+    return regs;
 }
 
 } // namespace
@@ -116,7 +116,7 @@ bool TestTransfers::start(const QStringList& args) {
     link_->cercacom();
     link_->check_saved_port(link_path_);
     link_->modbus().start_thread();
-    if (!link_->impostacom() || !link_->probe()) return false;
+    if (!link_->impostacom() || !link_->probe().ok()) return false;
     identify(*ws_, ws_->ident.variant, ws_->ident.release);
     t_ = std::make_unique<Transfers>(*db_, *ws_, *link_, front_);
     link_->link_check(); // answered: the instrument is ready
@@ -312,8 +312,7 @@ void TestTransfers::unlisted_choices_go_back_as_they_came() {
     ws_->SG1.set_cell(1, COL_Activity, ws_->lists.activity_type.display_at(2));
     QCOMPARE(t_->encode_activity(1, &why)->at(7), uint16_t(2));
 
-    QByteArray inputs = registers_to_bytes(QVector<uint16_t>{0, 1, 40, 2, 3, 0xFFFF}.constData(), 6);
-    QVERIFY(t_->decode_parameter_block(inputs, 3));
+    QVERIFY(t_->decode_parameter_block({0, 1, 40, 2, 3, 0xFFFF}, 3));
     QCOMPARE(ws_->parameters.item_index(22), -1);
     QCOMPARE(ws_->parameters.item_index(25), -1);
     QCOMPARE(t_->encode_parameter_block(3, &why)->mid(0, 6), (QVector<uint16_t>{0, 1, 40, 2, 3, 0xFFFF}));

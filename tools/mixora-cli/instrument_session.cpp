@@ -49,8 +49,10 @@ bool InstrumentSession::connect(const QString& port, QString* error) {
         return false;
     }
     link_.modbus().start_thread();
-    if (!link_.probe()) {
-        *error = interrupted() ? QStringLiteral("interrupted") : QStringLiteral("no instrument answers on %1").arg(port);
+    const ProbeResult probed = link_.probe();
+    if (!probed.ok()) {
+        *error = interrupted() ? QStringLiteral("interrupted")
+                               : QStringLiteral("no instrument answers on %1 (%2)").arg(port, describe(probed));
         return false;
     }
     ws_.lists.rebuild_input_functions();

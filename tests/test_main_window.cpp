@@ -14,6 +14,7 @@
 #include "file_commands.h"
 #include "grid_view.h"
 #include "main_window.h"
+#include "session.h"
 #include "mark_colours.h"
 #include "paths.h"
 #include "store_support.h"
@@ -126,7 +127,8 @@ void TestMainWindow::first_start_and_close() {
     ModalWatcher watcher;
     Workspace ws;
     {
-        TForm1 form(ws);
+        Session form_session(ws);
+        TForm1 form(form_session);
         QCOMPARE(form.windowTitle(), QString("Mixora Ver.") + MIXORA_VERSION);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -175,7 +177,8 @@ void TestMainWindow::first_start_and_close() {
 
     // The next start restores position and size.
     Workspace ws2;
-    TForm1 again(ws2);
+    Session again_session(ws2);
+    TForm1 again(again_session);
     again.show();
     QVERIFY(QTest::qWaitForWindowExposed(&again));
     QCOMPARE(again.size(), QSize(820, 560));
@@ -195,7 +198,8 @@ void TestMainWindow::broken_settings() {
     write_file("Mixora.dat", settings.replace("@DB", dir->filePath("a.db").toLocal8Bit()));
     ModalWatcher watcher;
     Workspace ws;
-    TForm1 form(ws);
+    Session form_session(ws);
+    TForm1 form(form_session);
     form.show();
     QTRY_COMPARE(watcher.texts, QStringList{shown});
     // The data set is not loaded in this run, and the window still works and closes.
@@ -209,7 +213,8 @@ void TestMainWindow::missing_data_folder_and_port() {
     write_file("Mixora.dat", "5\r\n/no/such/folder/x.db\r\n10\r\n20\r\n700\r\n500\r\nNessuna\r\n");
     ModalWatcher watcher;
     Workspace ws;
-    TForm1 form(ws);
+    Session form_session(ws);
+    TForm1 form(form_session);
     QCOMPARE(watcher.texts, QStringList{"Database non caricato!"}); // shown while the window is created
     QCOMPARE(form.checked_port(), QString("NO"));
     QCOMPARE(form.fdati.porta, QString("0"));
@@ -266,7 +271,8 @@ void TestMainWindow::mark_colours() {
 void TestMainWindow::grid_mouse_rules() {
     ModalWatcher watcher;
     Workspace ws;
-    TForm1 form(ws);
+    Session form_session(ws);
+    TForm1 form(form_session);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     ws.SG1.set_row_count(4);
@@ -371,7 +377,8 @@ void TestMainWindow::question_box_answers() {
 void TestMainWindow::about_box_once() {
     ModalWatcher watcher;
     Workspace ws;
-    TForm1 form(ws);
+    Session form_session(ws);
+    TForm1 form(form_session);
     form.show();
     form.open_about();
     TFAbout* first = form.about_box();
@@ -394,14 +401,16 @@ void TestMainWindow::column_widths_kept() {
     ModalWatcher watcher;
     {
         Workspace ws;
-        TForm1 form(ws);
+        Session form_session(ws);
+        TForm1 form(form_session);
         form.show();
         form.SG1->setColumnWidth(1, 133);
         form.SG2->setColumnWidth(2, 99);
         form.close();
     }
     Workspace ws;
-    TForm1 form(ws);
+    Session form_session(ws);
+    TForm1 form(form_session);
     QCOMPARE(form.SG1->columnWidth(1), 133);
     QCOMPARE(form.SG1->columnWidth(2), 70);
     QCOMPARE(form.SG2->columnWidth(1), 192);
@@ -503,7 +512,8 @@ void TestMainWindow::parameter_edit_marks_the_control() {
     }
     ModalWatcher watcher;
     Workspace ws;
-    TForm1 form(ws);
+    Session form_session(ws);
+    TForm1 form(form_session);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QTRY_COMPARE(form.lb_name->text(), QString("Mixora.db")); // the new file is loaded
@@ -537,7 +547,8 @@ void TestMainWindow::parameter_edit_marks_the_control() {
 void TestMainWindow::parameter_text_the_instrument_cannot_keep() {
     ModalWatcher watcher;
     Workspace ws;
-    TForm1 form(ws);
+    Session form_session(ws);
+    TForm1 form(form_session);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QTRY_COMPARE(form.lb_name->text(), QString("Mixora.db"));
@@ -572,7 +583,8 @@ void TestMainWindow::instrument_in_the_window() {
     ModalWatcher watcher;
     {
         Workspace ws;
-        TForm1 form(ws);
+        Session form_session(ws);
+        TForm1 form(form_session);
         QCOMPARE(form.checked_port(), device);
         QStringList ports;
         for (QAction* a : form.Porta1->actions()) ports << a->text();
@@ -624,7 +636,8 @@ void TestMainWindow::transfers_in_the_window() {
     ModalWatcher watcher;
     {
         Workspace ws;
-        TForm1 form(ws);
+        Session form_session(ws);
+        TForm1 form(form_session);
         form.show();
         QTRY_VERIFY_WITH_TIMEOUT(form.btRead->isEnabled(), 8000);
         form.Traccia1->trigger();
@@ -739,7 +752,8 @@ void TestMainWindow::close_with_changes() {
     QFETCH(QString, stored);
     write_file("Mixora.dat", ("0\r\n" + dir->filePath("Mixora.db") + "\r\n10\r\n20\r\n700\r\n500\r\nItaliano\r\n").toLocal8Bit());
     Workspace ws;
-    TForm1 form(ws);
+    Session form_session(ws);
+    TForm1 form(form_session);
     form.show();
     QTRY_COMPARE(form.lb_name->text(), QString("Mixora.db"));
     ws.parameters.set_text(3, "1.0");
@@ -791,7 +805,8 @@ void TestMainWindow::port_chosen_after_broken_settings() {
     ModalWatcher watcher;
     {
         Workspace ws;
-        TForm1 form(ws);
+        Session form_session(ws);
+        TForm1 form(form_session);
         form.show();
         QTRY_COMPARE(watcher.texts.size(), 1);
         for (QAction* a : form.Porta1->actions())
@@ -839,7 +854,8 @@ void TestMainWindow::ports_by_stable_name_and_typed_path() {
     {
         // Found by its stable name, shown beside the device name; "NO" stays last.
         Workspace ws;
-        TForm1 form(ws);
+        Session form_session(ws);
+        TForm1 form(form_session);
         QCOMPARE(form.checked_port(), device);
         QAction* item = port_item(form, device);
         QVERIFY(item && item->isChecked());
@@ -857,7 +873,8 @@ void TestMainWindow::ports_by_stable_name_and_typed_path() {
     QVERIFY(!second.start({"--link", own}).isEmpty());
     {
         Workspace ws;
-        TForm1 form(ws);
+        Session form_session(ws);
+        TForm1 form(form_session);
         form.show();
         QTRY_VERIFY_WITH_TIMEOUT(form.windowTitle().contains("QZR4850"), 8000);
         type_path("instrument");
@@ -886,7 +903,8 @@ void TestMainWindow::updater_started_when_present() {
     {
         ModalWatcher watcher;
         Workspace ws;
-        TForm1 form(ws);
+        Session form_session(ws);
+        TForm1 form(form_session);
         QTRY_COMPARE(read_file("update-calls"), QByteArray("Mixora\n"));
         form.close();
     }
@@ -900,7 +918,8 @@ void TestMainWindow::updater_started_when_present() {
 void TestMainWindow::activity_editor_by_double_click() {
     ModalWatcher watcher;
     Workspace ws;
-    TForm1 form(ws);
+    Session form_session(ws);
+    TForm1 form(form_session);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     ws.SG1.set_row_count(3);
@@ -944,7 +963,8 @@ void TestMainWindow::activity_editor_by_double_click() {
 void TestMainWindow::recipe_editor_by_double_click() {
     ModalWatcher watcher;
     Workspace ws;
-    TForm1 form(ws);
+    Session form_session(ws);
+    TForm1 form(form_session);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     ws.SG1.set_row_count(4);

@@ -6,6 +6,7 @@
 #include "file_commands.h"
 #include "formats.h"
 #include "instrument_commands.h"
+#include "instrument_controller.h"
 #include "instrument_link.h"
 #include "modbus_frame.h"
 #include "register_map.h"
@@ -90,6 +91,7 @@ private:
     SimProcess sim_;
     QString link_path_, dump_path_;
     std::unique_ptr<InstrumentLink> link_;
+    std::unique_ptr<InstrumentController> controller_; // title, lists and buttons, as the window has them
     std::unique_ptr<Transfers> t_;
 };
 
@@ -102,6 +104,7 @@ void TestTransfers::init() {
 
 void TestTransfers::cleanup() {
     t_.reset();
+    controller_.reset();
     link_.reset();
     sim_.stop();
 }
@@ -109,7 +112,8 @@ void TestTransfers::cleanup() {
 bool TestTransfers::start(const QStringList& args) {
     if (sim_.start(QStringList{"--link", link_path_, "--no-pacing", "--dump", dump_path_, "--verbose"} + args).isEmpty())
         return false;
-    link_ = std::make_unique<InstrumentLink>(*ws_, front_, short_timing());
+    link_ = std::make_unique<InstrumentLink>(ws_->ident, short_timing());
+    controller_ = std::make_unique<InstrumentController>(*ws_, *db_, *link_, front_);
     link_->cercacom();
     link_->check_saved_port(link_path_);
     link_->modbus().start_thread();
@@ -277,7 +281,8 @@ void TestTransfers::encode_activity() {
     QFETCH(int, offset);
     QFETCH(QVector<uint16_t>, registers);
     QFETCH(QString, error);
-    link_ = std::make_unique<InstrumentLink>(*ws_, front_, short_timing());
+    link_ = std::make_unique<InstrumentLink>(ws_->ident, short_timing());
+    controller_ = std::make_unique<InstrumentController>(*ws_, *db_, *link_, front_);
     t_ = std::make_unique<Transfers>(*db_, *ws_, *link_, front_);
     ws_->ident.decimals = 2;
     fill_sample(*ws_, 3, 0, 0);
@@ -316,7 +321,8 @@ void TestTransfers::unlisted_choices_go_back_as_they_came() {
 }
 
 void TestTransfers::decode_bounds() {
-    link_ = std::make_unique<InstrumentLink>(*ws_, front_, short_timing());
+    link_ = std::make_unique<InstrumentLink>(ws_->ident, short_timing());
+    controller_ = std::make_unique<InstrumentController>(*ws_, *db_, *link_, front_);
     t_ = std::make_unique<Transfers>(*db_, *ws_, *link_, front_);
     ws_->ident.apply_identification(0x0714, 1);
     ws_->ident.apply_decimals(2);
@@ -425,13 +431,14 @@ void TestTransfers::failed_writes_data() {
     QTest::addColumn<int>("page");
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("stored"); // items the instrument counts afterwards
+    QTest::addColumn<QString>("failed"); // what the status bar names
     // Requests: 2 for the probe; an activity takes 3 (stage, store, count).
     QTest::newRow("third activity refused") << "exception@10:4" << int(kPageActivities)
-                                            << text(T_ErrorWritingActivity) + "3" << 2;
+                                            << text(T_ErrorWritingActivity) + "3" << 2 << text(T_Attivita) + " 3";
     // A recipe of 3 steps takes 9 (3 × stage and store, header, store, count); the second step
     // of recipe 2 is refused.
     QTest::newRow("step of the second recipe refused") << "exception@14:4" << int(kPageRecipes)
-                                                       << text(T_ErroreScritturaPasso) << 1;
+                                                       << text(T_ErroreScritturaPasso) << 1 << text(T_Ricetta) + " 2";
 }
 
 void TestTransfers::failed_writes() {
@@ -439,10 +446,14 @@ void TestTransfers::failed_writes() {
     QFETCH(int, page);
     QFETCH(QString, message);
     QFETCH(int, stored);
+    QFETCH(QString, failed);
     QVERIFY(start({"--fault", fault}));
     fill_sample(*ws_, 5, 4, 3);
     BtWriteClick(*t_, page);
-    QVERIFY2(front_.messages.value(0) == message, qPrintable(front_.messages.join(" | ")));
+    // One failure, one message: the one that says best what failed.
+    QVERIFY2(front_.messages == QStringList{message}, qPrintable(front_.messages.join(" | ")));
+    QVERIFY(!t_->last_transfer.ok);
+    QCOMPARE(t_->last_transfer.failed, failed);
     const QJsonObject memory = dump();
     if (page == kPageActivities) {
         // The count follows what is stored: never a count of activities not sent.
@@ -450,7 +461,6 @@ void TestTransfers::failed_writes() {
         return;
     }
     // A half-sent recipe is neither given its header nor stored.
-    QCOMPARE(front_.messages.value(1), text(T_RecipeWriteError));
     QCOMPARE(memory.value("recipe_count").toInt(), stored);
     const QJsonArray recipes = memory.value("recipes").toArray();
     QCOMPARE(recipes.size(), 1);

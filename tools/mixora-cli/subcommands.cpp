@@ -42,7 +42,10 @@ QString kinds_text(const Kinds& k) {
 // Holds the link for a whole command, as the window's transfer commands do.
 class TransferRun {
 public:
-    explicit TransferRun(InstrumentSession& s) : ws_(s.transfers().ws), op_(s.link()) { ws_.set_transfer_running(true); }
+    explicit TransferRun(InstrumentSession& s) : ws_(s.transfers().ws), op_(s.link()) {
+        ws_.set_transfer_running(true);
+        s.transfers().clear_failure();
+    }
     ~TransferRun() { ws_.set_transfer_running(false); }
 
 private:
@@ -50,11 +53,15 @@ private:
     InstrumentLink::Operation op_;
 };
 
-// Reads the chosen kinds into the session's working copy; true only when every item came and no
-// failure was reported on the way.
+// The transfer's one message, when it failed; true when nothing did.
+bool said(Transfers& t, TerminalFront& front, bool ok) {
+    if (t.failure()) front.message(t.failure()->message);
+    return ok && !t.failure() && !InstrumentSession::interrupted();
+}
+
+// Reads the chosen kinds into the session's working copy; true only when every item came.
 bool read_instrument(InstrumentSession& s, TerminalFront& front, const Kinds& kinds) {
     Transfers& t = s.transfers();
-    const int shown = front.messages_shown();
     TransferRun run(s);
     bool ok = true;
     if (ok && kinds.activities) {
@@ -72,7 +79,7 @@ bool read_instrument(InstrumentSession& s, TerminalFront& front, const Kinds& ki
         ok = t.read_parameters();
         front.end_phase();
     }
-    return ok && front.messages_shown() == shown && !InstrumentSession::interrupted();
+    return said(t, front, ok);
 }
 
 // Every value of the working copy checked against its register before anything is sent.
@@ -92,7 +99,6 @@ std::optional<QString> unsendable(Transfers& t, const Kinds& kinds) {
 
 bool write_instrument(InstrumentSession& s, TerminalFront& front, const Kinds& kinds) {
     Transfers& t = s.transfers();
-    const int shown = front.messages_shown();
     TransferRun run(s);
     bool ok = true;
     if (ok && kinds.activities) {
@@ -112,7 +118,7 @@ bool write_instrument(InstrumentSession& s, TerminalFront& front, const Kinds& k
         ok = t.write_parameters();
         front.end_phase();
     }
-    return ok && front.messages_shown() == shown && !InstrumentSession::interrupted();
+    return said(t, front, ok);
 }
 
 // A data-set file with empty tables in `dir`, for what the instrument holds.
@@ -154,8 +160,7 @@ int run_ports() {
 
 int run_identify(const Options& o, TerminalFront& front) {
     Workspace ws;
-    Database db(&front);
-    InstrumentSession session(ws, db, front);
+    InstrumentSession session(ws, front);
     session.catch_interrupt();
     QString error;
     if (!session.connect(o.port, &error))
@@ -172,7 +177,8 @@ int run_identify(const Options& o, TerminalFront& front) {
 int run_read(const Options& o, TerminalFront& front) {
     if (const auto problem = data_set_problem(o.db, Use::Write, true)) return fail(front, kExitDataSet, *problem);
     Workspace ws;
-    Database db(&front);
+    InstrumentSession session(ws, front);
+    Database& db = session.db();
     QTemporaryDir dir;
     QString error;
     const auto staging = staging_file(db, dir, &error);
@@ -181,7 +187,6 @@ int run_read(const Options& o, TerminalFront& front) {
     ws.filename = *staging;
     db.replace_reading_connection(*staging);
 
-    InstrumentSession session(ws, db, front);
     session.catch_interrupt();
     if (!session.connect(o.port, &error))
         return InstrumentSession::interrupted() ? interrupted(front, QStringLiteral("nothing written")) : fail(front, kExitInstrument, error);
@@ -206,15 +211,15 @@ int run_write(const Options& o, TerminalFront& front) {
         return fail(front, kExitUsage, QStringLiteral("write needs --yes when standard input is not a terminal"));
     if (const auto problem = data_set_problem(o.db, Use::Read, false)) return fail(front, kExitDataSet, *problem);
     Workspace ws;
-    Database db(&front);
     ws.filename = QFileInfo(o.db).absoluteFilePath();
-    InstrumentSession session(ws, db, front);
+    InstrumentSession session(ws, front);
+    Database& db = session.db();
     session.catch_interrupt();
     QString error;
     if (!session.connect(o.port, &error))
         return InstrumentSession::interrupted() ? interrupted(front, QStringLiteral("nothing sent")) : fail(front, kExitInstrument, error);
     // As the window opens a file: older layouts migrated, defaults for the columns they lacked.
-    open_data_set_at_first_show(db, ws);
+    open_data_set_at_first_show(db, ws, &front);
     Transfers& t = session.transfers();
     if (const auto problem = unsendable(t, o.kinds))
         return fail(front, kExitDataSet, QDir::toNativeSeparators(o.db) + QStringLiteral(": ") + *problem);
@@ -257,14 +262,14 @@ int run_write(const Options& o, TerminalFront& front) {
 int run_diff(const Options& o, TerminalFront& front) {
     if (const auto problem = data_set_problem(o.db, Use::Read, false)) return fail(front, kExitDataSet, *problem);
     Workspace ws;
-    Database db(&front);
+    InstrumentSession session(ws, front);
+    Database& db = session.db();
     QTemporaryDir dir;
     QString error;
     const auto staging = staging_file(db, dir, &error);
     if (!staging) return fail(front, kExitDataSet, error);
     ws.filename = *staging;
     db.replace_reading_connection(*staging);
-    InstrumentSession session(ws, db, front);
     session.catch_interrupt();
     if (!session.connect(o.port, &error))
         return InstrumentSession::interrupted() ? interrupted(front, QStringLiteral("nothing compared")) : fail(front, kExitInstrument, error);
@@ -296,7 +301,7 @@ int run_import(const Options& o, TerminalFront& front) {
     const auto tables = read_import(o.from, &error);
     if (!tables) return fail(front, kExitDataSet, error);
     if (const auto problem = data_set_problem(o.db, Use::Write, true)) return fail(front, kExitDataSet, *problem);
-    Database db(&front);
+    Database db;
     if (!write_import(db, o.db, *tables, &error)) return fail(front, kExitDataSet, error);
     QStringList counts;
     for (const ImportedTable& t : *tables) counts << QStringLiteral("%1 %2 rows").arg(table_name(t.table)).arg(t.rows.size());

@@ -30,8 +30,6 @@ public:
     void begin_phase(const QString& label, std::function<int()> total);
     void end_phase();
     int messages_shown() const { return messages_; }
-    // While held, messages are kept from the terminal (the caller says it better).
-    void hold_messages(bool hold) { held_ = hold; }
 
 private:
     void clear_bar();
@@ -46,7 +44,6 @@ private:
     int last_step_ = -1; // plain lines: the last tenth reported
     qint64 last_draw_ms_ = -1000;
     int messages_ = 0;
-    bool held_ = false;
 };
 
 } // namespace mixora::cli

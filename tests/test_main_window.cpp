@@ -14,6 +14,7 @@
 #include "file_commands.h"
 #include "grid_view.h"
 #include "main_window.h"
+#include "recording_front.h"
 #include "session.h"
 #include "mark_colours.h"
 #include "paths.h"
@@ -94,6 +95,7 @@ private slots:
     void parameter_text_the_instrument_cannot_keep();
     void instrument_in_the_window();
     void transfers_in_the_window();
+    void window_and_terminal_on_one_session();
     void command_line();
     void close_with_changes_data();
     void close_with_changes();
@@ -690,6 +692,68 @@ void TestMainWindow::transfers_in_the_window() {
     qunsetenv("MIXORA_PORTS");
     QVERIFY2(watcher.texts.isEmpty(), qPrintable(watcher.texts.join(" | ")));
     QVERIFY(read_file("logfile.txt").endsWith("- Applicazione: Chiusura\r\n"));
+}
+
+void TestMainWindow::window_and_terminal_on_one_session() {
+    // One Session, shown first on a terminal as mixora-cli shows it, then by the window: the
+    // same link, data set and transfers, and messages go to whoever shows the session now.
+    const QJsonObject memory{{"activity_count", 2},
+                             {"activities", QJsonArray{QJsonObject{{"number", 1}, {"name", "FARINA"}},
+                                                       QJsonObject{{"number", 2}, {"name", "ACQUA"}}}}};
+    write_file("memory.json", QJsonDocument(memory).toJson());
+    SimProcess sim;
+    const QString device = sim.start({"--load", dir->filePath("memory.json")});
+    QVERIFY(!device.isEmpty());
+    qputenv("MIXORA_PORTS", device.toLocal8Bit());
+    write_file("Mixora.dat", (device + "\r\n" + dir->filePath("Mixora.db") + "\r\n10\r\n20\r\n700\r\n500\r\nItaliano\r\n")
+                                 .toLocal8Bit());
+    Workspace ws;
+    Session session(ws);
+    RecordingFront terminal;
+    session.attach(terminal);
+    // As the command line connects: the controller names the instrument, no window needed.
+    session.link.set_porta(device);
+    QVERIFY(session.link.impostacom());
+    session.link.modbus().start_thread();
+    QVERIFY(session.link.probe().ok());
+    QCOMPARE(ws.title(), Workspace::base_title() + QString(" - QZR4850 Pr.07 Rel.2.0"));
+    session.transfers.clear_failure();
+    QVERIFY(session.transfers.read_all_activities());
+    QCOMPARE(ws.SG1.cell(2, COL_Name), QString("ACQUA"));
+    // A port that cannot be opened: the command line reads the reason from the link; nobody
+    // had to mute a box.
+    session.link.set_porta(dir->filePath("absent"));
+    QVERIFY(!session.link.impostacom());
+    QVERIFY(!session.link.modbus().port_error().isEmpty());
+    QVERIFY(terminal.messages.isEmpty());
+    session.link.set_porta(device);
+
+    ModalWatcher watcher;
+    {
+        TForm1 form(session);
+        QCOMPARE(form.db, &session.db);
+        QCOMPARE(form.link, &session.link);
+        QCOMPARE(form.transfers, &session.transfers);
+        form.show();
+        QTRY_VERIFY_WITH_TIMEOUT(form.btRead->isEnabled(), 8000);
+        QCOMPARE(form.windowTitle(), ws.title());
+        // The window reads through the session's transfers.
+        QTest::mouseClick(form.btRead, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(session.transfers.last_transfer.page == kPageActivities, 5000);
+        QVERIFY(session.transfers.last_transfer.ok);
+        // What the session says now shows in the window, not on the terminal.
+        session.front().message("to the window");
+        QTRY_COMPARE(watcher.texts, QStringList{"to the window"});
+        QVERIFY(form.close()); // after the question about the unsaved read
+    }
+    qunsetenv("MIXORA_PORTS");
+    // The window has gone: the session shows nothing, and its messages reach the log.
+    const QStringList shown = watcher.texts;
+    session.front().message("to nobody");
+    QTest::qWait(50);
+    QVERIFY(terminal.messages.isEmpty());
+    QCOMPARE(watcher.texts, shown);
+    QVERIFY(read_file("logfile.txt").contains("Messaggio: to nobody"));
 }
 
 void TestMainWindow::command_line() {

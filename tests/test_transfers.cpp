@@ -76,6 +76,8 @@ private slots:
     void failed_writes_data();
     void failed_writes();
     void transfer_under_line_faults();
+    void one_message_per_failure_data();
+    void one_message_per_failure();
     void nothing_sent_when_a_value_does_not_fit();
     void command_guards();
     void single_items();
@@ -493,6 +495,51 @@ void TestTransfers::transfer_under_line_faults() {
         QCOMPARE(int(ws_->recipes.recipe_step_count[r - 1]), 4);
         QCOMPARE(int(ws_->recipes.recipe_step_activity[r - 1][3]), 4);
     }
+}
+
+void TestTransfers::one_message_per_failure_data() {
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("failed"); // what the status bar names besides "non riuscita"
+    // Requests: 2 for the probe and 1 link check, then 2 an item read (select, read), 2 a text
+    // written (stage, store), a link check between groups of texts; the instrument holds 12
+    // activities and 6 recipes of 4 steps.
+    QTest::newRow("activity read refused") << QStringList{"exception@6:2"} << false << int(kPageActivities)
+                                           << text(T_ActivityReadError) << text(T_Attivita) + " 2";
+    QTest::newRow("activity read unanswered")
+        << QStringList{"drop@6", "drop@7", "drop@8", "drop@9"} << false << int(kPageActivities)
+        << text(T_ActivityReadError) << text(T_Attivita) + " 2";
+    QTest::newRow("activity read corrupted") << QStringList{"bad-crc@6"} << false << int(kPageActivities)
+                                             << text(T_ActivityReadError) << text(T_Attivita) + " 2";
+    QTest::newRow("recipe step read refused") << QStringList{"exception@14:2"} << false << int(kPageRecipes)
+                                              << text(T_ErroreRicezionePasso) << text(T_Ricetta) + " 2";
+    // The parameter blocks came, a group of texts did not: no success.
+    QTest::newRow("header read refused") << QStringList{"exception@7:2"} << false << int(kPageParameters)
+                                         << text(T_HeaderReadError) << text(T_Parametro) + " 27-29";
+    QTest::newRow("code write refused") << QStringList{"exception@25:4"} << true << int(kPageParameters)
+                                        << text(T_CodeWriteError) << text(T_Parametro) + " 35-39";
+}
+
+void TestTransfers::one_message_per_failure() {
+    QFETCH(QStringList, faults);
+    QFETCH(bool, write);
+    QFETCH(int, page);
+    QFETCH(QString, message);
+    QFETCH(QString, failed);
+    QStringList args{"--load", preload(12, 6)};
+    for (const QString& f : faults) args << "--fault" << f;
+    QVERIFY(start(args));
+    if (write) fill_sample(*ws_, 5, 4, 3);
+    (write ? BtWriteClick : btReadClick)(*t_, page);
+    // Said once, by the command, with what failed; nothing more from the link, later either.
+    QTest::qWait(4 * short_timing().attempt_ms);
+    QVERIFY2(front_.messages == QStringList{message}, qPrintable(front_.messages.join(" | ")));
+    QVERIFY(!t_->last_transfer.ok);
+    QCOMPARE(t_->last_transfer.failed, failed);
+    QCOMPARE(t_->last_transfer.page, page);
+    QVERIFY(!ws_->transfer_running());
 }
 
 void TestTransfers::nothing_sent_when_a_value_does_not_fit() {

@@ -131,6 +131,18 @@ const QHash<int, QString>& design_table() {
         {66203, QStringLiteral("Valore fuori dai limiti")},
         {66204, QStringLiteral("Scelta non valida")},
         {66205, QStringLiteral("Troppi decimali")},
+        {66206, QStringLiteral("(ammessi da %1 a %2)")},
+        {66207, QStringLiteral("(al massimo %1 decimali)")},
+        {66208, QStringLiteral("Al massimo %1 caratteri")},
+        {66209, QStringLiteral("Il carattere %1 non può far parte di un numero: cifre, il segno '-' dove ammesso e un "
+                               "separatore decimale ('.' o ',')")},
+        {66210, QStringLiteral("Ci sono modifiche non salvate nel database (%1) che \"%2\" sostituirebbe.\n"
+                               "Salvarle prima?")},
+        {66211, QStringLiteral("Peso, %1 decimali")},
+        {66212, QStringLiteral("Peso, con i decimali dello strumento collegato")},
+        {66213, QStringLiteral("Secondi, un decimale")},
+        {66214, QStringLiteral("Un decimale")},
+        {66215, QStringLiteral("Numero intero")},
         {66400, QStringLiteral("%1 (non caricata)")},
         {66401, QStringLiteral("Database non salvato: il file è di sola lettura.\nRendere il file scrivibile o "
                                "salvare con un altro nome (File > Salva con nome).")},

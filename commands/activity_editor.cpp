@@ -4,6 +4,7 @@
 #include "editor_guard.h"
 #include "front.h"
 #include "identification.h"
+#include "instrument_text.h"
 #include "recipe_view.h"
 #include "register_text.h"
 #include "texts.h"
@@ -59,23 +60,33 @@ bool shown(const ActivityEditorLayout& layout, int col) {
     return true;
 }
 
-// The message for a value its field cannot keep; empty when it can.
-QString value_problem(const Workspace& ws, int col, const QString& value) {
+bool numeric(int col) {
+    const FieldKind kind = field_kind(col);
+    return kind != FieldKind::Text && kind != FieldKind::Choice;
+}
+
+// The message for a value field `col` of activity n cannot keep; empty when it can.
+QString value_problem(const Workspace& ws, int n, int col, const QString& value) {
     const QString caption = activity_headers().value(col);
+    const QString where = text(T_Attivita) + u' ' + QString::number(n);
     switch (field_kind(col)) {
-    case FieldKind::Text:
-        return value.size() > kActivityNameLength ? range_message(caption, value) : QString();
+    case FieldKind::Text: {
+        QString why;
+        if (!fits_instrument_text(value, &why)) return where + QStringLiteral(", ") + caption + QStringLiteral(": ") + why;
+        return value.size() > kActivityNameLength ? range_message(caption, value, where, text(T_CaratteriMassimi).arg(kActivityNameLength)) : QString();
+    }
     case FieldKind::Choice: {
         const int pos = choice_list(ws, col).position(value);
         return pos < 0 || value.isEmpty()
-                   ? text(T_SceltaNonValida) + QStringLiteral(" - ") + caption + QStringLiteral(": ") + value
+                   ? text(T_SceltaNonValida) + QStringLiteral(" - ") + where + QStringLiteral(", ") + caption +
+                         QStringLiteral(": ") + value
                    : QString();
     }
-    case FieldKind::Weight: return weight_problem(value, ws.ident, caption);
-    case FieldKind::Tenths: return tenths_problem(value, caption);
-    case FieldKind::Correction: return tenths_problem(value, caption, 100.0);
+    case FieldKind::Weight: return weight_problem(value, ws.ident, caption, where);
+    case FieldKind::Tenths: return tenths_problem(value, caption, 6553.5, where);
+    case FieldKind::Correction: return tenths_problem(value, caption, 100.0, where);
     case FieldKind::Number:
-    case FieldKind::Output: return number_problem(value, caption);
+    case FieldKind::Output: return number_problem(value, caption, where);
     }
     return {};
 }
@@ -130,14 +141,15 @@ ActivitySaveResult activity_editor_save(Database& db, Workspace& ws, Front& fron
     while (row.size() < kActivityColumns) row << QString();
     for (int col = 1; col < kActivityColumns; ++col) {
         if (shown(layout, col)) {
-            row[col] = form.texts[col];
-        } else if (!value_problem(ws, col, row[col]).isEmpty()) {
+            // A decimal comma is the point people type.
+            row[col] = numeric(col) ? typed_decimal(form.texts[col]) : form.texts[col];
+        } else if (!value_problem(ws, n, col, row[col]).isEmpty()) {
             row[col] = default_text(ws, col);
         }
     }
     for (int col = 1; col < kActivityColumns; ++col) {
         if (!shown(layout, col)) continue;
-        const QString problem = value_problem(ws, col, row[col]);
+        const QString problem = value_problem(ws, n, col, row[col]);
         if (!problem.isEmpty()) {
             front.message(problem);
             return {false, col};

@@ -10,6 +10,7 @@
 #include "recipe_view.h"
 #include "schema.h"
 #include "texts.h"
+#include "unsaved_work.h"
 #include "whole_save.h"
 #include "workspace.h"
 
@@ -73,6 +74,16 @@ void load_recipe_rows(Database& db, Workspace& ws, bool clear_marks) {
 void clear_grid_selections(Workspace& ws) {
     ws.SG1.clear_selection();
     ws.SG2.clear_selection();
+    ws.SG1.refresh();
+    ws.SG2.refresh();
+}
+
+// The working copy equals the file: no flag and no mark.
+void clear_unsaved(Workspace& ws) {
+    ws.activities_modified = ws.recipes_modified = ws.parameters_modified = false;
+    for (auto& marks : ws.activity_marks) marks.fill(0);
+    for (auto& marks : ws.recipe_marks) marks = RecipeMarks{};
+    for (int p = 1; p <= kParameterCount; ++p) ws.parameters.set_mark(p, 0);
     ws.SG1.refresh();
     ws.SG2.refresh();
 }
@@ -153,9 +164,12 @@ void NEW1Click(Database& db, Workspace& ws, Front& front) {
         ws.SG2.set_row_count(1);
         clear_recipe_names_and_counts(ws);
         load_parameters(db, ws);
+        // The parameters shown are the defaults: the new file holds them too.
+        save_parameters(db, ws);
         clear_grid_selections(ws);
     }
-    set_all_modified(ws);
+    // The empty pages are what the new file holds: nothing is unsaved.
+    clear_unsaved(ws);
 }
 
 void OPEN1Click(Database& db, Workspace& ws, Front& front) {
@@ -163,6 +177,7 @@ void OPEN1Click(Database& db, Workspace& ws, Front& front) {
     const QString path = front.choose_open_file(folder_of(ws.filename));
     if (path.isEmpty() || refuse_foreign_file(path, &front)) return;
     ws.filename = path;
+    clear_unsaved(ws);
     const int n = recipes_in_file(db, ws);
     for (int i = 0; i < n; ++i) {
         ws.recipes.recipe_step_activity[i].fill(0);
@@ -173,7 +188,12 @@ void OPEN1Click(Database& db, Workspace& ws, Front& front) {
     db.replace_reading_connection(ws.filename);
     migrate_activity_table(db, ws);
     migrate_parameter_table(db, ws);
+    // A migrated file lacks the values the pages now show for the new columns: those are unsaved.
+    const bool activities_migrated = ws.activities_modified, parameters_migrated = ws.parameters_modified;
     carica_database(db, ws);
+    clear_unsaved(ws);
+    ws.activities_modified = activities_migrated;
+    ws.parameters_modified = parameters_migrated;
     const int last = ws.SG1.row_count() - 1;
     const bool no_correction = ws.SG1.cell(1, COL_Corr_Volo).isEmpty();
     const bool no_second_output = ws.SG1.cell(1, COL_out_slow_2).isEmpty();
@@ -226,17 +246,7 @@ bool any_mark(const RecipeMarks& m) {
 }
 } // namespace
 
-bool has_unsaved_changes(const Workspace& ws) {
-    if (ws.activities_modified || ws.recipes_modified || ws.parameters_modified) return true;
-    for (int n = 1; n <= ws.activity_count(); ++n)
-        for (int f = 1; f <= kActivityFields; ++f)
-            if (ws.activity_mark(n, f) != 0) return true;
-    for (int i = 1; i <= ws.recipe_count(); ++i)
-        if (any_mark(ws.recipe_marks[i - 1])) return true;
-    for (int p = 1; p <= kParameterCount; ++p)
-        if (ws.parameters.control(p).mark != 0) return true;
-    return false;
-}
+bool has_unsaved_changes(const Workspace& ws) { return !unsaved_kinds(ws).isEmpty(); }
 
 void raise_flags_from_marks(Workspace& ws) {
     // A mark says the shown value differs from the file, whoever put it there: its kind is to be
@@ -258,10 +268,8 @@ void bt_dbsaveClick(Database& db, Workspace& ws, Front& front) {
     ws.set_db_buttons_enabled(false);
     front.processEvents();
 
-    const int last_activity = ws.activity_count();
-    for (int n = 1; n <= last_activity; ++n)
-        for (int f = 1; f <= kActivityFields; ++f)
-            if (ws.activity_mark(n, f) != 0) ws.activities_modified = true;
+    // Every kind that differs from the file is offered, whoever marked it.
+    raise_flags_from_marks(ws);
 
     QString kinds;
     if (ws.activities_modified) kinds += text(T_activities) + QStringLiteral(", ");
@@ -380,16 +388,19 @@ void bt_dbreadClick(Database& db, Workspace& ws, Front& front, int page) {
         const QStringList empty_row(kActivityColumns, QString());
         for (int n = 1; n < ws.SG1.row_count(); ++n) ws.SG1.set_row(n, empty_row);
         load_activity_rows(db, ws, true);
+        ws.activities_modified = false; // the grid is what the file holds
         ws.SG1.clear_selection();
         ws.SG1.refresh();
     } else if (page == kPageRecipes) {
         load_recipe_rows(db, ws, true);
+        ws.recipes_modified = false;
         ws.List_Formula.set_item_index(ws.current_recipe - 1);
         show_recipe(db, ws, ws.current_recipe);
         ws.SG2.clear_selection();
         ws.SG2.refresh();
     } else {
         load_parameters(db, ws);
+        ws.parameters_modified = false; // the comparison raises it again where the file lacks a value
         for (int p = 1; p <= kParameterCount; ++p) compare_parameter(db, ws, p);
     }
     ws.set_db_buttons_enabled(true);

@@ -3,6 +3,7 @@
 #include "editor_guard.h"
 #include "formats.h"
 #include "front.h"
+#include "instrument_text.h"
 #include "recipe_store.h"
 #include "recipe_view.h"
 #include "register_text.h"
@@ -66,8 +67,15 @@ RecipeSaveResult recipe_editor_save(Database& db, Workspace& ws, Front& front, c
         front.message(text(T_CompilareTuttiICampi));
         return {false, 0, true};
     }
+    const QString where = text(T_Ricetta) + u' ' + QString::number(r);
+    QString why;
+    if (!fits_instrument_text(form.name, &why)) {
+        front.message(where + QStringLiteral(", ") + activity_headers().value(COL_Name) + QStringLiteral(": ") + why);
+        return {false, 0, true};
+    }
     if (form.name.size() > kRecipeNameLength) {
-        front.message(range_message(activity_headers().value(COL_Name), form.name));
+        front.message(range_message(activity_headers().value(COL_Name), form.name, where,
+                                    text(T_CaratteriMassimi).arg(kRecipeNameLength)));
         return {false, 0, true};
     }
     const int count = ws.activity_count();
@@ -92,11 +100,12 @@ RecipeSaveResult recipe_editor_save(Database& db, Workspace& ws, Front& front, c
         if (row.activity == kNullActivity) continue;
         double setpoint = row.setpoint;
         if (row.setpoint_changed) {
-            const QString typed = row.setpoint_text.trimmed();
+            const QString typed = typed_decimal(row.setpoint_text);
             if (typed.isEmpty()) {
                 setpoint = 0;
             } else {
-                const QString problem = weight_problem(typed, ws.ident, text(T_SetPoint));
+                const QString step = where + QStringLiteral(", ") + text(T_Passo) + u' ' + QString::number(i + 1);
+                const QString problem = weight_problem(typed, ws.ident, text(T_SetPoint), step);
                 if (!problem.isEmpty()) {
                     front.message(problem);
                     return {false, i + 1, false, true};

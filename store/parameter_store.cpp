@@ -139,7 +139,9 @@ void compare_parameter(Database& db, Workspace& ws, int p) {
                     g = general_number(controls.text(p));
                 } else if (is_input_function(p)) {
                     s = general_number(s);
-                    g = format_general(controls.item_index(p));
+                    // An empty list (no instrument identified yet) is saved as its first entry.
+                    const bool empty = controls.item_index(p) < 0 && controls.text(p).isEmpty();
+                    g = format_general(empty ? 0 : controls.item_index(p));
                 } else if (p >= 27 && p <= 39) {
                     g = controls.text(p);
                 } else {

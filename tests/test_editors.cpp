@@ -311,17 +311,23 @@ void TestEditors::activity_save_refused_data() {
     QTest::newRow("empty description") << int(COL_Name) << "" << fill;
     QTest::newRow("empty slow threshold") << int(COL_Preset) << "" << fill;
     QTest::newRow("empty spill off") << int(COL_Spill_Off) << "" << fill;
-    QTest::newRow("comma in a weight") << int(COL_Preset) << "12,5" << float_error("12,5");
+    const QString a2 = " - " + text(T_Attivita) + " 2, ";
+    const auto allowed = [](const char* lo, const char* hi) { return " " + text(T_Ammessi).arg(lo, hi); };
+    QTest::newRow("thousands separator in a weight") << int(COL_Preset) << "1.250,5" << float_error("1.250.5") + a2 + "Lento";
     QTest::newRow("weight with more decimals than the instrument")
-        << int(COL_Fly) << "1.234" << text(T_TroppiDecimali) + " - Volo: 1.234";
-    QTest::newRow("weight beyond 32 bits") << int(COL_Tolerance) << "99999999" << text(T_ValoreFuoriLimiti) + " - Tolleranza: 99999999";
-    QTest::newRow("negative time") << int(COL_Waittime) << "-1.0" << text(T_ValoreFuoriLimiti) + " - Tempo: -1.0";
-    QTest::newRow("time beyond the register") << int(COL_Timeout) << "6553.6" << text(T_ValoreFuoriLimiti) + " - Timeout: 6553.6";
-    QTest::newRow("in-flight correction above 100") << int(COL_Corr_Volo) << "100.1" << text(T_ValoreFuoriLimiti) + " - Corr.volo: 100.1";
-    QTest::newRow("output beyond 16 bits") << int(COL_out_slow) << "65536" << text(T_ValoreFuoriLimiti) + " - Out Lento: 65536";
-    QTest::newRow("input not a number") << int(COL_input) << "1.5" << integer_error("1.5");
-    QTest::newRow("type not in the list") << int(COL_Activity) << "MIXER" << text(T_SceltaNonValida) + " - Attività: MIXER";
-    QTest::newRow("description of 15 characters") << int(COL_Name) << "ABCDEFGHIJKLMNO" << text(T_ValoreFuoriLimiti) + " - Descrizione: ABCDEFGHIJKLMNO";
+        << int(COL_Fly) << "1.234" << text(T_TroppiDecimali) + a2 + "Volo: 1.234 " + text(T_DecimaliAmmessi).arg(2);
+    QTest::newRow("weight beyond 32 bits") << int(COL_Tolerance) << "99999999"
+                                           << text(T_ValoreFuoriLimiti) + a2 + "Tolleranza: 99999999" + allowed("-21474836.48", "21474836.47");
+    QTest::newRow("negative time") << int(COL_Waittime) << "-1.0" << text(T_ValoreFuoriLimiti) + a2 + "Tempo: -1.0" + allowed("0", "6553.5");
+    QTest::newRow("time beyond the register") << int(COL_Timeout) << "6553.6" << text(T_ValoreFuoriLimiti) + a2 + "Timeout: 6553.6" + allowed("0", "6553.5");
+    QTest::newRow("in-flight correction above 100") << int(COL_Corr_Volo) << "100.1" << text(T_ValoreFuoriLimiti) + a2 + "Corr.volo: 100.1" + allowed("0", "100");
+    QTest::newRow("output beyond 16 bits") << int(COL_out_slow) << "65536" << text(T_ValoreFuoriLimiti) + a2 + "Out Lento: 65536" + allowed("0", "65535");
+    QTest::newRow("input not a number") << int(COL_input) << "1.5" << integer_error("1.5") + a2 + "Ingresso";
+    QTest::newRow("type not in the list") << int(COL_Activity) << "MIXER" << text(T_SceltaNonValida) + a2 + "Attività: MIXER";
+    QTest::newRow("description of 15 characters") << int(COL_Name) << "ABCDEFGHIJKLMNO"
+                                                  << text(T_ValoreFuoriLimiti) + a2 + "Descrizione: ABCDEFGHIJKLMNO " + text(T_CaratteriMassimi).arg(14);
+    QTest::newRow("description the instrument cannot carry") << int(COL_Name) << QString::fromUtf8("ŁÓDŹ")
+                                                             << QString(a2).mid(3) + "Descrizione: " + text(T_CarattereNonAmmesso).arg(QString::fromUtf8("Ł (U+0141)"));
 }
 
 void TestEditors::activity_save_refused() {
@@ -485,8 +491,12 @@ void TestEditors::recipe_save_refused_data() {
     QTest::newRow("empty name") << "" << 1 << 0 << "" << text(T_CompilareTuttiICampi) << 0;
     QTest::newRow("first step NULL") << "X" << int(kNullActivity) << 0 << "" << text(T_RicettaVuota) << 1;
     QTest::newRow("first step empty") << "X" << 0 << 0 << "" << text(T_RicettaVuota) << 1;
-    QTest::newRow("comma in a setpoint of row 3") << "X" << 1 << 3 << "2,5" << float_error("2,5") << 3;
-    QTest::newRow("setpoint beyond 32 bits") << "X" << 1 << 2 << "5000000000" << text(T_ValoreFuoriLimiti) + " - SetPoint: 5000000000" << 2;
+    const QString r1 = text(T_Ricetta) + " 1, ";
+    QTest::newRow("two points in a setpoint of row 3") << "X" << 1 << 3 << "2.5,1" << float_error("2.5.1") + " - " + r1 + text(T_Passo) + " 3, SetPoint" << 3;
+    QTest::newRow("setpoint beyond 32 bits") << "X" << 1 << 2 << "5000000000"
+                                             << text(T_ValoreFuoriLimiti) + " - " + r1 + text(T_Passo) + " 2, SetPoint: 5000000000 " + text(T_Ammessi).arg("-2147483648", "2147483647") << 2;
+    QTest::newRow("name the instrument cannot carry") << QString::fromUtf8("ZUPA Ź") << 1 << 0 << ""
+                                                      << r1 + "Descrizione: " + text(T_CarattereNonAmmesso).arg(QString::fromUtf8("Ź (U+0179)")) << 0;
 }
 
 void TestEditors::recipe_save_refused() {

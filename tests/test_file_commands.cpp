@@ -420,7 +420,9 @@ void TestFileCommands::new_file() {
     }
     QCOMPARE(ws_->filename, target);
     QCOMPARE(ws_->lb_name(), QFileInfo(target).fileName());
-    QCOMPARE(content(target), QStringList{});
+    // No activity and no recipe; the parameters' defaults the pages show.
+    QCOMPARE(content(target).size(), 1);
+    QCOMPARE(sql_value(target, "SELECT Cont_Zero FROM Parameters"), QStringLiteral("0"));
     QCOMPARE(table_columns(target, "Parameters").size(), 41);
     QCOMPARE(ws_->SG1.row_count(), 1);
     QCOMPARE(ws_->recipe_count(), 0);
@@ -428,11 +430,11 @@ void TestFileCommands::new_file() {
     QCOMPARE(ws_->parameters.text(1), QStringLiteral("0"));
     QCOMPARE(ws_->parameters.text(27), QString());
     QCOMPARE(ws_->parameters.item_index(7), 0);
-    QVERIFY(ws_->activities_modified && ws_->recipes_modified && ws_->parameters_modified);
+    // The empty pages are what the new file holds: nothing is unsaved and "Salva DB" asks nothing.
+    QVERIFY(!has_unsaved_changes(*ws_));
     front_.questions.clear();
-    front_.answers = {false};
     bt_dbsaveClick(*db_, *ws_, front_);
-    QCOMPARE(front_.questions.value(0), QStringLiteral("hai modificato \r\nactivities, recipes, Parameters, \r\nsalvare il Database?"));
+    QCOMPARE(front_.questions, QStringList{});
     if (!exists) QCOMPARE(content(path("data.db")), before);
 }
 
@@ -475,8 +477,9 @@ void TestFileCommands::open_old_layout() {
     QCOMPARE(ws_->parameters.item_index(16), 1);
     QCOMPARE(ws_->parameters.text(17), QStringLiteral("0.0"));
     QCOMPARE(ws_->parameters.text(40), QStringLiteral("0"));
-    // The migration set the flags it sets; Open itself leaves them.
-    QVERIFY(ws_->activities_modified && ws_->recipes_modified && ws_->parameters_modified);
+    // What the migration added is unsaved; what the pages held before the Open is gone with them.
+    QVERIFY(ws_->activities_modified && !ws_->recipes_modified && ws_->parameters_modified);
+    QCOMPARE(ws_->activity_mark(4, COL_Name), 0);
     QCOMPARE(int(db_->activity_migration), 1);
 
     // Saved and opened again, the file holds the current layout with the values shown.

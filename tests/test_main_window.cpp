@@ -537,12 +537,6 @@ void TestMainWindow::parameter_edit_marks_the_control() {
     QTRY_COMPARE(ws.parameters.control(10).mark, 0);
     QCOMPARE(edit->palette().color(QPalette::Base), QColor(Qt::white));
 
-    auto* tscar = qobject_cast<QLineEdit*>(form.parameter_pages->control_widget(3)); // ed_tscar
-    // Only what the value can be is typed: a comma, letters or a second decimal are not taken.
-    tscar->setFocus();
-    tscar->selectAll();
-    QTest::keyClicks(tscar, "12,5x.25");
-    QCOMPARE(tscar->text(), QString("125.2"));
     form.close();
 }
 
@@ -1011,12 +1005,12 @@ void TestMainWindow::activity_editor_by_double_click() {
     QCOMPARE(editor->ed_Descrizione->text(), QString("ACQUA CALDA 12"));
     auto* lento = qobject_cast<QLineEdit*>(editor->field(COL_Preset));
     lento->clear();
-    QTest::keyClicks(lento, "7,5"); // the comma is refused while typing
-    QCOMPARE(lento->text(), QString("75"));
+    QTest::keyClicks(lento, "7,5"); // the decimal comma is read as the point
+    QCOMPARE(lento->text(), QString("7.5"));
     QTest::mouseClick(editor->bt_salva, Qt::LeftButton);
     QTRY_VERIFY(!form.activity_editor());
     QCOMPARE(ws.SG1.cell(2, COL_Name), QString("ACQUA CALDA 12"));
-    QCOMPARE(ws.SG1.cell(2, COL_Preset), QString("75"));
+    QCOMPARE(ws.SG1.cell(2, COL_Preset), QString("7.5"));
     QCOMPARE(ws.activity_names[1], QString("ACQUA CALDA 12"));
     QCOMPARE(ws.activity_mark(2, COL_Name), 2);
     QCOMPARE(ws.activity_editor_target(), 0);

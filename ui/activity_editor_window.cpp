@@ -109,17 +109,34 @@ void TFActivity::build() {
             w = combo;
         } else {
             auto* edit = new QLineEdit(this);
+            QString hint;
             switch (d.column) {
-            case COL_Name: break;
+            case COL_Name: edit->setValidator(new InstrumentTextValidator(edit)); break;
             case COL_Preset:
             case COL_Fly:
-            case COL_Tolerance: edit->setValidator(weight_validator(decimals, edit)); break;
+            case COL_Tolerance:
+                edit->setValidator(weight_validator(decimals, edit));
+                hint = weight_hint(decimals);
+                break;
             case COL_out_high:
             case COL_out_slow:
-            case COL_out_slow_2: edit->setValidator(number_validator(activity_field_length(d.column), edit)); break;
-            case COL_input: edit->setValidator(number_validator(5, edit)); break;
-            default: edit->setValidator(tenths_validator(edit)); break;
+            case COL_out_slow_2:
+            case COL_input:
+                edit->setValidator(number_validator(edit));
+                edit->setMaxLength(d.column == COL_input ? 5 : activity_field_length(d.column));
+                hint = number_hint(d.column == COL_input ? 65535 : 99);
+                break;
+            case COL_Corr_Volo:
+                edit->setValidator(tenths_validator(edit));
+                hint = tenths_hint(100.0, false);
+                break;
+            default:
+                edit->setValidator(tenths_validator(edit));
+                hint = tenths_hint(6553.5, true);
+                break;
             }
+            show_typing_rules(edit, hint);
+            edit->setToolTip(hint);
             if (d.column != COL_Name) edit->setAlignment(Qt::AlignCenter);
             w = edit;
         }
@@ -220,6 +237,8 @@ void TFActivity::show_form(const ActivityForm& form) {
             c->setCurrentIndex(c->findText(t));
             c->setEditText(t);
         } else if (auto* e = qobject_cast<QLineEdit*>(it.value())) {
+            // A stored value longer than the field's limit is shown whole, never cut.
+            if (t.size() > e->maxLength()) e->setMaxLength(int(t.size()));
             e->setText(t);
         }
     }

@@ -159,6 +159,7 @@ void TForm1::build_controls() {
 
     // PARAMETRI and CODICI
     parameter_pages = new ParameterPageView(&ws.parameters, this);
+    parameter_pages->set_identification(&ws.ident);
     Page3 = new QWidget;
     auto* l3 = new QVBoxLayout(Page3);
     l3->setContentsMargins(0, 0, 0, 0);
@@ -328,29 +329,41 @@ void TForm1::connect_commands() {
         bt_Alldbsave->setEnabled(enabled);
     });
     const auto page = [this] { return Pager->currentIndex(); };
-    connect(NEW1, &QAction::triggered, this, [this] { if (!refuse_during_transfer()) NEW1Click(*db, ws, *this); });
-    connect(OPEN1, &QAction::triggered, this, [this] { if (!refuse_during_transfer()) OPEN1Click(*db, ws, *this); });
+    connect(NEW1, &QAction::triggered, this, [this] {
+        if (!refuse_during_transfer() && may_replace(NEW1->text(), Replaces::Everything)) NEW1Click(*db, ws, *this);
+    });
+    connect(OPEN1, &QAction::triggered, this, [this] {
+        if (!refuse_during_transfer() && may_replace(OPEN1->text(), Replaces::Everything)) OPEN1Click(*db, ws, *this);
+    });
     connect(SAVEAS1, &QAction::triggered, this, [this] { if (!refuse_during_transfer()) SAVEAS1Click(*db, ws, *this); });
-    connect(bt_dbread, &QToolButton::clicked, this,
-            [this, page] { if (!refuse_during_transfer()) bt_dbreadClick(*db, ws, *this, page()); });
+    connect(bt_dbread, &QToolButton::clicked, this, [this, page] {
+        if (!refuse_during_transfer() && may_replace(bt_dbread->text(), Replaces::Page, page()))
+            bt_dbreadClick(*db, ws, *this, page());
+    });
     connect(bt_Alldbsave, &QToolButton::clicked, this, [this] { if (!refuse_during_transfer()) bt_dbsaveClick(*db, ws, *this); });
     connect(CaricaDB, &QAction::triggered, this, [this, page] {
         if (refuse_during_transfer()) return;
         // Reloading what an open editor edits would make its save land on other data.
         const EditedData what = page() == kPageActivities ? EditedData::Activities : EditedData::Recipes;
-        if (!refuse_while_editing(ws, *this, what)) CaricaDBClick(*db, ws, page());
+        if (!refuse_while_editing(ws, *this, what) && may_replace(CaricaDB->text(), Replaces::Item, page()))
+            CaricaDBClick(*db, ws, page());
     });
     connect(SalvaDB, &QAction::triggered, this, [this, page] { if (!refuse_during_transfer()) SalvaDBClick(*db, ws, page()); });
     for (QAction* a : {Inserisci, Cancella, SpostaSu, SpostaGiu})
         connect(a, &QAction::triggered, this, [this, a] { if (!refuse_during_transfer()) list_command(a); });
 
     // The instrument commands wait for a link check in progress, then read the page themselves.
-    connect(btRead, &QToolButton::clicked, this,
-            [this, page] { link->when_idle([this, page] { btReadClick(*transfers, page()); }); });
+    // A read replaces the page or the item: unsaved work there is asked about first.
+    connect(btRead, &QToolButton::clicked, this, [this, page] {
+        if (ws.transfer_running() || !may_replace(btRead->text(), Replaces::Page, page())) return;
+        link->when_idle([this, page] { btReadClick(*transfers, page()); });
+    });
     connect(BtWrite, &QToolButton::clicked, this,
             [this, page] { link->when_idle([this, page] { BtWriteClick(*transfers, page()); }); });
-    connect(Leggi, &QAction::triggered, this,
-            [this, page] { link->when_idle([this, page] { LeggiClick(*transfers, page()); }); });
+    connect(Leggi, &QAction::triggered, this, [this, page] {
+        if (ws.transfer_running() || !may_replace(Leggi->text(), Replaces::Item, page())) return;
+        link->when_idle([this, page] { LeggiClick(*transfers, page()); });
+    });
     connect(Scrivi, &QAction::triggered, this,
             [this, page] { link->when_idle([this, page] { ScriviClick(*transfers, page()); }); });
     connect(&ws, &Workspace::transfer_running_changed, this, &TForm1::transfer_running_changed);

@@ -5,6 +5,7 @@
 
 #include "front.h"
 #include "settings.h"
+#include "unsaved_work.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -134,6 +135,10 @@ public:
     TFAbout* about_box() const;
     TFActivity* activity_editor() const;
     TFRecipe* recipe_editor() const;
+    // Before a command that replaces working data (`command` names it): Save / Discard / Cancel
+    // when what it replaces holds unsaved changes. True when the command may go on.
+    bool may_replace(const QString& command, Replaces what, int page = 0);
+
     // Opens the activity editor on SG1 row `row` (only an existing activity), or brings the open
     // one to the front.
     void open_activity_editor(int row, bool inserted);

@@ -171,13 +171,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-QString TForm1::unsaved_kinds() const {
-    QStringList kinds;
-    if (ws.activities_modified) kinds << text(T_activities);
-    if (ws.recipes_modified) kinds << text(T_recipes);
-    if (ws.parameters_modified) kinds << text(T_Parameters);
-    return kinds.join(QStringLiteral(", "));
-}
+QString TForm1::unsaved_kinds() const { return mixora::unsaved_kinds(ws).join(QStringLiteral(", ")); }
 
 int TForm1::ask_save_before_close() {
     QMessageBox box(QMessageBox::Warning, windowTitle(), text(T_SalvareModificheUscita).arg(unsaved_kinds()),

@@ -1,6 +1,10 @@
 #include "parameter_page_view.h"
 
+#include "captions.h"
 #include "flow_layout.h"
+#include "identification.h"
+#include "texts.h"
+#include "value_checks.h"
 #include "input_rules.h"
 #include "instrument_text.h"
 #include "mark_colours.h"
@@ -13,7 +17,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -50,16 +53,27 @@ QWidget* ParameterPageView::make_control(int n, QWidget* parent) {
         if (def.kind != ValueKind::Text) edit->setAlignment(Qt::AlignCenter);
         connect(edit, &QLineEdit::textEdited, this, [this, n](const QString& text) {
             if (!accepts(n, text)) return;
+            if (!edited_.contains(n)) before_edit_.insert(n, controls_->text(n));
             controls_->set_text(n, text);
             edited_.insert(n);
         });
-        // Only what the value can be is typed: the program's "." and no thousands separator.
-        const char* pattern = def.kind == ValueKind::Weight   ? R"(-?\d{0,10}(\.\d{0,5})?)"
-                              : def.kind == ValueKind::Tenths ? R"(\d{0,4}(\.\d?)?)"
-                              : def.kind == ValueKind::Number ? R"(\d{0,5})"
-                                                              : nullptr;
-        if (pattern)
-            edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QString::fromLatin1(pattern)), edit));
+        // Numbers as people type them: "," is a decimal point as well as ".".
+        QString hint;
+        if (def.kind == ValueKind::Weight) {
+            edit->setValidator(weight_validator(-1, edit));
+            hint = weight_hint(-1);
+        } else if (def.kind == ValueKind::Tenths) {
+            edit->setValidator(tenths_validator(edit));
+            hint = tenths_hint(6553.5, false);
+        } else if (def.kind == ValueKind::Number) {
+            edit->setValidator(number_validator(edit));
+            edit->setMaxLength(5);
+            hint = number_hint(65535);
+        }
+        if (edit->validator()) {
+            show_typing_rules(edit, hint);
+            hints_.insert(n, hint);
+        }
         edit->installEventFilter(this);
         w = edit;
     }
@@ -81,11 +95,42 @@ bool ParameterPageView::accepts(int n, const QString& text) {
     return false;
 }
 
+QString ParameterPageView::number_problem_of(int n) const {
+    const ParameterDef& def = parameter_def(n);
+    const QString typed = typed_decimal(controls_->text(n));
+    if (typed.isEmpty()) return {};
+    const QString where = text(T_Parametro) + u' ' + QString::number(n);
+    // The caption of the parameter's cell, in the language in force.
+    QString caption = QString::fromUtf8(def.caption);
+    const auto& order = parameter_page_order();
+    for (size_t i = 0; i < order.size(); ++i)
+        if (order[i] == n) caption = mixora::caption(QStringLiteral("Form1.Panel%1").arg(i + 1));
+    switch (def.kind) {
+    case ValueKind::Weight: {
+        static const Identification unknown; // decimals not said yet: any
+        return weight_problem(typed, ident_ ? *ident_ : unknown, caption, where);
+    }
+    case ValueKind::Tenths: return tenths_problem(typed, caption, 6553.5, where);
+    case ValueKind::Number: return number_problem(typed, caption, where);
+    default: return {};
+    }
+}
+
 bool ParameterPageView::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut) {
         // Passing through a field without typing changes nothing and marks nothing.
         const int n = watched->property("parameter").toInt();
-        if (n >= 1 && n <= kParameterCount && edited_.remove(n)) emit value_committed(n);
+        if (n >= 1 && n <= kParameterCount && edited_.remove(n)) {
+            const QString problem = number_problem_of(n);
+            if (!problem.isEmpty()) {
+                // The value the field held before stays; the user is told what was refused.
+                controls_->set_text(n, before_edit_.value(n));
+                show_control(n);
+                emit text_refused(problem);
+                return QObject::eventFilter(watched, event);
+            }
+            emit value_committed(n);
+        }
     }
     return QObject::eventFilter(watched, event);
 }

@@ -78,6 +78,7 @@ public:
         auto* edit = new QLineEdit(parent);
         edit->setObjectName(QStringLiteral("ed_setpoint"));
         edit->setValidator(weight_validator(decimals_, edit));
+        show_typing_rules(edit, weight_hint(decimals_));
         window_->editor_opened(edit);
         return edit;
     }
@@ -143,6 +144,8 @@ void TFRecipe::build() {
     // A stored name longer than the limit is shown whole; the save says what is wrong with it.
     ed_Descrizione->setMaxLength(qMax<int>(kRecipeNameLength, form_.name.size()));
     ed_Descrizione->setText(form_.name);
+    ed_Descrizione->setValidator(new InstrumentTextValidator(ed_Descrizione));
+    show_typing_rules(ed_Descrizione);
     name->addWidget(lb_descrizione);
     name->addWidget(ed_Descrizione, 1);
     name->addWidget(length_);

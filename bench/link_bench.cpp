@@ -65,8 +65,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     Workspace ws;
-    RecordingFront front;
-    InstrumentLink link(ws, front); // the program's own time constants
+    InstrumentLink link(ws.ident); // the program's own time constants
     link.set_porta(device);
     link.modbus().start_thread();
     if (!link.impostacom() || !link.probe().ok()) {

@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     Workspace ws;
     identify(ws, "07", 20);
     ws.filename = dir.filePath("bench.db");
-    Database db(&front);
+    Database db;
     carica_database(db, ws); // creates the tables
     fill_sample(ws, kMaxActivities, kMaxRecipes, kMaxSteps);
 

@@ -8,7 +8,7 @@
 
 #include "file_commands.h"
 #include "frame_trace.h"
-#include "instrument_link.h"
+#include "session.h"
 #include "sim_process.h"
 #include "store_support.h"
 #include "transfers.h"
@@ -39,12 +39,14 @@ long peak_rss_kb() {
 struct Bench {
     ModbusLink& link;
     RecordingFront& front;
+    Transfers& transfers;
 
     void run(const char* what, const std::function<bool()>& transfer) {
         const LinkCounters before = link.counters();
         const int messages = int(front.messages.size());
         QElapsedTimer clock;
         clock.start();
+        transfers.clear_failure();
         const bool ok = transfer();
         const double wall = double(clock.nsecsElapsed()) / 1e6;
         const LinkCounters& after = link.counters();
@@ -53,7 +55,7 @@ struct Bench {
         std::printf("%-36s %8.0f ms  %6llu transactions  %7llu bytes  line %8.0f ms  ratio %.3f (target <= 1.2)%s\n",
                     what, wall, (unsigned long long)(after.transactions - before.transactions),
                     (unsigned long long)bytes, line, wall / line,
-                    ok && int(front.messages.size()) == messages ? "" : "  FAILED");
+                    ok && !transfers.failure() && int(front.messages.size()) == messages ? "" : "  FAILED");
         std::fflush(stdout);
     }
 };
@@ -96,20 +98,21 @@ int main(int argc, char** argv) {
         const QString device = sim.start({});
         Workspace ws;
         RecordingFront front;
-        Database db(&front);
+        Session session(ws); // the program's own time constants
+        session.attach(front);
         ws.filename = dir.filePath(QStringLiteral("bench.db"));
-        open_data_set_at_first_show(db, ws);
-        InstrumentLink link(ws, front); // the program's own time constants
+        open_data_set_at_first_show(session.db, ws);
+        InstrumentLink& link = session.link;
         if (device.isEmpty() || !connect(link, ws, device)) {
             std::fprintf(stderr, "transfer_bench: no instrument\n");
             return 1;
         }
-        Transfers t(db, ws, link, front);
+        Transfers& t = session.transfers;
         if (traced) link.modbus().set_trace(&trace);
         std::printf("qzr-sim on %s, identified %s, paced at %.1f us a byte%s\n", qPrintable(device),
                     qPrintable(ws.ident.code), kByteMs * 1000, traced ? ", frame trace recording" : "");
         fill_sample(ws, kMaxActivities, 100, kMaxSteps);
-        Bench b{link.modbus(), front};
+        Bench b{link.modbus(), front, t};
         b.run("write 50 activities", [&] { return t.write_all_activities(); });
         b.run("read 50 activities", [&] { return t.read_all_activities(); });
         b.run("write 100 recipes x 20 steps", [&] { return t.write_all_recipes(); });
@@ -125,16 +128,17 @@ int main(int argc, char** argv) {
     const QString device = sim.start({QStringLiteral("--load"), full_instrument(dir, kMaxRecipes)});
     Workspace ws;
     RecordingFront front;
-    Database db(&front);
+    Session session(ws);
+    session.attach(front);
     ws.filename = dir.filePath(QStringLiteral("bench.db"));
-    InstrumentLink link(ws, front);
+    InstrumentLink& link = session.link;
     if (device.isEmpty() || !connect(link, ws, device)) {
         std::fprintf(stderr, "transfer_bench: no instrument\n");
         return 1;
     }
-    Transfers t(db, ws, link, front);
+    Transfers& t = session.transfers;
     if (traced) link.modbus().set_trace(&trace);
-    Bench b{link.modbus(), front};
+    Bench b{link.modbus(), front, t};
     b.run("read 1000 recipes x 20 steps", [&] { return t.read_all_recipes() && ws.List_Formula.count() == kMaxRecipes; });
     std::printf("peak resident memory: %ld kB before the full read, %ld kB after\n", before, peak_rss_kb());
     link.shutdown();

@@ -140,8 +140,7 @@ bool Transfers::read_all_activities() {
         // An instrument that holds no activity answers the first select with a count of 0: an
         // empty grid, and no failure.
         if (item_missing_ && instrument_activities_ == 0 && i == 1) return true;
-        if (empty_name_) report(text(T_AttivitaSenzaNome).arg(i));
-        report(text(T_ActivityReadError));
+        fail(empty_name_ ? text(T_AttivitaSenzaNome).arg(i) : text(T_ActivityReadError), item_name(T_Attivita, i));
         return false;
     });
     const bool ok = failed == 0;
@@ -160,8 +159,8 @@ bool Transfers::read_all_activities() {
     }
     front.progress(100, false);
     if (ok && instrument_activities_ > kMaxActivities)
-        report(text(T_AttivitaNonLette).arg(instrument_activities_).arg(kMaxActivities));
-    return ok;
+        fail(text(T_AttivitaNonLette).arg(instrument_activities_).arg(kMaxActivities));
+    return ok && !failure_;
 }
 
 std::optional<Registers> Transfers::encode_activity(int n, QString* error) const {
@@ -254,7 +253,7 @@ bool Transfers::write_activity(int n) {
     QString error;
     const std::optional<Registers> block = encode_activity(n, &error);
     if (!block) {
-        report(error);
+        fail(error, item_name(T_Attivita, n));
         return false;
     }
     if (!write_block(kActivityBlock, *block).ok()) return false;
@@ -265,7 +264,7 @@ bool Transfers::write_all_activities() {
     const int N = ws.activity_count();
     if (N == 0) {
         if (!write_block(kActivityCount, {0}).ok()) {
-            report(text(T_ResetActivityNumberWriteError));
+            fail(text(T_ResetActivityNumberWriteError));
             return false;
         }
         return true;
@@ -276,7 +275,7 @@ bool Transfers::write_all_activities() {
         QString error;
         const std::optional<Registers> block = encode_activity(n, &error);
         if (!block) {
-            report(error);
+            fail(error, item_name(T_Attivita, n));
             return false;
         }
         blocks.append(*block);
@@ -286,14 +285,14 @@ bool Transfers::write_all_activities() {
     const int failed = each_item([N] { return N; }, [&](int i) {
         if (!write_block(kActivityBlock, blocks[i - 1]).ok() || !mailbox(i, kStoreActivity).ok()) {
             front.progress(0, false);
-            report(text(T_ErrorWritingActivity) + QString::number(i));
+            fail(text(T_ErrorWritingActivity) + QString::number(i), item_name(T_Attivita, i));
             return false;
         }
         // The count follows what is stored: after activity i the instrument holds i.
-        if (!write_block(kActivityCount, {uint16_t(i)}).ok()) report(text(T_ActivityNumberWriteError));
+        if (!write_block(kActivityCount, {uint16_t(i)}).ok()) fail(text(T_ActivityNumberWriteError));
         return true;
     });
-    const bool ok = failed == 0;
+    const bool ok = failed == 0 && !failure_;
     front.progress(100, false);
     return ok;
 }

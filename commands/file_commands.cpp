@@ -129,11 +129,11 @@ void carica_database(Database& db, Workspace& ws) {
     clear_grid_selections(ws);
 }
 
-void open_data_set_at_first_show(Database& db, Workspace& ws) {
+void open_data_set_at_first_show(Database& db, Workspace& ws, Front* front) {
     db.activity_migration = 0;
     db.parameters_migrated = 0;
     db.timer_stop_added = false;
-    if (folder_exists(ws.filename) && refuse_foreign_file(ws.filename, db.front())) return;
+    if (folder_exists(ws.filename) && refuse_foreign_file(ws.filename, front)) return;
     db.replace_reading_connection(ws.filename);
     migrate_activity_table(db, ws);
     migrate_parameter_table(db, ws);

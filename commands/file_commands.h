@@ -16,8 +16,9 @@ enum PagerPage : int { kPageActivities = 0, kPageRecipes = 1, kPageParameters = 
 void carica_database(Database& db, Workspace& ws);
 
 // The window's first show, once the input lists are built: the reading connection, the
-// migrations, the load and the defaults for columns the migrations added.
-void open_data_set_at_first_show(Database& db, Workspace& ws);
+// migrations, the load and the defaults for columns the migrations added. A file that is no
+// data-set file is told to `front` when there is one.
+void open_data_set_at_first_show(Database& db, Workspace& ws, Front* front = nullptr);
 
 void NEW1Click(Database& db, Workspace& ws, Front& front);
 void OPEN1Click(Database& db, Workspace& ws, Front& front);

@@ -5,6 +5,7 @@
 #include "editor_guard.h"
 #include "file_commands.h"
 #include "front.h"
+#include "instrument_controller.h"
 #include "instrument_link.h"
 #include "recipe_view.h"
 #include "texts.h"
@@ -18,22 +19,31 @@ namespace mixora {
 namespace {
 
 // Holds the link for one transfer and puts everything back on every way out: the transfer flag,
-// the progress bar, the buttons and, for page transfers, the link check.
+// the progress bar, the buttons and, for page transfers, the link check. At its end the user gets
+// the one message of a failure: the transfer's own, or else the command's for it.
 class TransferScope {
 public:
     TransferScope(Transfers& t, bool page, bool write = false, int shown_page = -1)
         : t_(t), page_(page), op_(t.link) {
         t_.clear_cancel();
+        t_.clear_failure();
         t_.ws.set_transfer_running(true);
         if (page_) t_.link.stop_link_check();
         summary_.write = write;
         summary_.page = shown_page;
         clock_.start();
     }
-    // The transfer's outcome, for the status bar.
-    void done(bool ok) { summary_.ok = ok; }
+    // The transfer's outcome; `otherwise` is said when it failed without saying why.
+    void done(bool ok, const QString& otherwise = {}) {
+        ok_ = ok;
+        otherwise_ = otherwise;
+    }
     ~TransferScope() {
+        const auto& failure = t_.failure();
+        const bool ok = ok_ && !failure;
         if (summary_.page >= 0) {
+            summary_.ok = ok;
+            summary_.failed = failure ? failure->part : QString();
             summary_.cancelled = t_.cancel_requested();
             summary_.ms = clock_.elapsed();
             t_.last_transfer = summary_;
@@ -41,8 +51,12 @@ public:
         t_.clear_cancel();
         t_.front.progress(0, false);
         t_.ws.set_transfer_running(false);
-        t_.link.update_buttons();
+        update_instrument_buttons(t_.ws, t_.link);
         if (page_) t_.link.start_link_check();
+        if (!ok && !t_.link.modbus().stopping()) {
+            const QString message = failure ? failure->message : otherwise_;
+            if (!message.isEmpty()) t_.front.message(message);
+        }
     }
     TransferScope(const TransferScope&) = delete;
     TransferScope& operator=(const TransferScope&) = delete;
@@ -53,6 +67,8 @@ private:
     InstrumentLink::Operation op_;
     Transfers::Summary summary_;
     QElapsedTimer clock_;
+    bool ok_ = false;
+    QString otherwise_;
 };
 
 // A read replaces what an open editor edits: refused while one is open on that data.
@@ -85,12 +101,12 @@ void btReadClick(Transfers& t, int page) {
     ws.set_instrument_buttons_enabled(false);
     if (!folder_exists(ws.filename)) {
         t.front.message(text(T_DatabaseNonCaricato));
-        t.link.update_buttons();
+        update_instrument_buttons(ws, t.link);
         return;
     }
     if (ws.ident.code.isEmpty()) {
-        t.link.update_buttons();
-        t.link.ask_to_connect();
+        update_instrument_buttons(ws, t.link);
+        ask_to_connect(t.link, t.front);
         return;
     }
     TransferScope scope(t, true, false, page);
@@ -105,12 +121,7 @@ void btReadClick(Transfers& t, int page) {
         show_current_recipe(t);
         ws.SG2.clear_selection();
         break;
-    default: {
-        const bool ok = t.read_parameters();
-        scope.done(ok);
-        if (!ok) t.front.message(text(T_ErroreLetturaParametri));
-        break;
-    }
+    default: scope.done(t.read_parameters(), text(T_ErroreLetturaParametri)); break;
     }
 }
 
@@ -122,7 +133,7 @@ void BtWriteClick(Transfers& t, int page) {
         return;
     }
     if (ws.ident.code.isEmpty()) {
-        t.link.ask_to_connect();
+        ask_to_connect(t.link, t.front);
         return;
     }
     // The whole page is checked before anything is asked or sent.
@@ -153,13 +164,10 @@ void BtWriteClick(Transfers& t, int page) {
     case kPageRecipes: scope.done(t.write_all_recipes()); break;
     default:
         // Read back what the instrument now holds, but never over edits that were not sent.
-        const int reported = t.reported();
-        if (t.write_parameters()) {
-            scope.done(true);
-            t.read_parameters();
-        } else if (!t.link.modbus().stopping() && t.reported() == reported) {
-            t.front.message(text(T_ErroreScritturaParametri));
-        }
+        if (t.write_parameters())
+            scope.done(t.read_parameters(), text(T_ErroreLetturaParametri));
+        else
+            scope.done(false, text(T_ErroreScritturaParametri));
         break;
     }
 }
@@ -168,20 +176,21 @@ void LeggiClick(Transfers& t, int page) {
     Workspace& ws = t.ws;
     if (refuse_read(t, page == kPageActivities ? page : kPageRecipes)) return;
     if (ws.ident.code.isEmpty()) {
-        t.link.ask_to_connect();
+        ask_to_connect(t.link, t.front);
         return;
     }
     if (page == kPageActivities) {
         const int n = ws.SG1.selection_top();
         if (n >= 1 && n < ws.SG1.row_count()) {
-            TransferScope scope(t, false);
-            if (!t.read_activity(n)) {
-                if (t.link.modbus().stopping()) return;
-                t.front.message(t.item_missing() ? text(T_AttivitaAssente).arg(n)
-                                : t.empty_name() ? text(T_AttivitaSenzaNome).arg(n)
-                                                 : text(T_ErroreLettura));
-                return;
+            bool ok;
+            {
+                TransferScope scope(t, false);
+                ok = t.read_activity(n);
+                scope.done(ok, t.item_missing() ? text(T_AttivitaAssente).arg(n)
+                               : t.empty_name() ? text(T_AttivitaSenzaNome).arg(n)
+                                                : text(T_ErroreLettura));
             }
+            if (!ok) return;
         }
         // The step grid shows activity names the read may have changed.
         ws.mark_value = 1;
@@ -192,10 +201,10 @@ void LeggiClick(Transfers& t, int page) {
     if (r == 0) return;
     {
         TransferScope scope(t, false);
-        if (!t.read_recipe(r) && !t.link.modbus().stopping()) {
-            if (t.item_missing()) t.front.message(text(T_RicettaAssente).arg(r));
-            if (t.empty_name()) t.front.message(text(T_RicettaSenzaNome).arg(r));
-        }
+        const bool ok = t.read_recipe(r);
+        scope.done(ok, t.item_missing() ? text(T_RicettaAssente).arg(r)
+                       : t.empty_name() ? text(T_RicettaSenzaNome).arg(r)
+                                        : QString());
     }
     ws.mark_value = 1;
     show_recipe(t.db, ws, r);
@@ -205,31 +214,25 @@ void ScriviClick(Transfers& t, int page) {
     Workspace& ws = t.ws;
     if (refuse_while_transfer(t.ws, t.front)) return;
     if (ws.ident.code.isEmpty()) {
-        t.link.ask_to_connect();
+        ask_to_connect(t.link, t.front);
         return;
     }
     if (page == kPageActivities) {
         const int n = ws.SG1.selection_top();
         if (n < 1 || n >= ws.SG1.row_count()) return;
-        const int reported = t.reported();
-        bool ok;
         {
             TransferScope scope(t, false);
-            ok = t.write_activity(n);
+            scope.done(t.write_activity(n), text(T_ErroreScrittura));
         }
-        if (!ok && !t.link.modbus().stopping() && t.reported() == reported) t.front.message(text(T_ErroreScrittura));
         for (int f = 1; f <= 14; ++f) ws.set_activity_mark(n, f, compare_activity_field(t.db, ws, n, f) ? 0 : 1);
         return;
     }
     const int r = selected_recipe(ws);
     if (r == 0) return;
-    const int reported = t.reported();
-    bool ok;
     {
         TransferScope scope(t, false);
-        ok = t.write_recipe(r);
+        scope.done(t.write_recipe(r), text(T_ErroreScrittura));
     }
-    if (!ok && !t.link.modbus().stopping() && t.reported() == reported) t.front.message(text(T_ErroreScrittura));
     show_recipe(t.db, ws, r);
 }
 

@@ -57,6 +57,11 @@ constexpr std::array<TextGroup, 3> kTextGroups{{
     {35, 5, kSelectCode, kStoreCode, T_CodeReadError, T_CodeWriteError},
 }};
 
+// "Parametro 27-29": the parameters of a text group, to name what failed.
+QString group_name(const TextGroup& g) {
+    return text(T_Parametro) + QStringLiteral(" %1-%2").arg(g.first).arg(g.first + g.count - 1);
+}
+
 int text_registers(int parameter) { return parameter >= 30 && parameter <= 34 ? kCodeNameTextRegisters : kTextRegisters; }
 
 } // namespace
@@ -132,12 +137,13 @@ bool Transfers::read_parameters() {
         for (int i = 1; i <= group.count; ++i) {
             transfer_field = group.first + i - 1;
             if (!read_text(i, group.select)) {
-                report(text(group.read_error));
+                // The other groups are still read; the read as a whole has failed.
+                fail(text(group.read_error), group_name(group));
                 break;
             }
         }
     }
-    return true;
+    return !failure_;
 }
 
 std::optional<Registers> Transfers::encode_parameter_block(int k, QString* error) const {
@@ -253,14 +259,14 @@ bool Transfers::write_parameters() {
     for (int k = 1; k <= 3; ++k) {
         const std::optional<Registers> block = encode_parameter_block(k, &error);
         if (!block) {
-            report(error);
+            fail(error);
             return false;
         }
         blocks[k - 1] = *block;
     }
     const Registers texts = *encode_texts(&error);
     if (!keep_left_parameters(blocks)) {
-        report(text(T_ErroreLetturaParametri));
+        fail(text(T_ErroreLetturaParametri), text(T_Parameters));
         return false;
     }
 
@@ -274,13 +280,13 @@ bool Transfers::write_parameters() {
                 if (leave_parameters.contains(transfer_field)) continue;
                 const int at = (transfer_field - 27) * kTextRegisters;
                 if (!write_text(i, group.store, texts.mid(at, kTextRegisters))) {
-                    report(text(group.write_error));
+                    fail(text(group.write_error), group_name(group));
                     break;
                 }
             }
         }
     }
-    return write_block(kMailboxCommand, {kApplyParameters}).ok();
+    return write_block(kMailboxCommand, {kApplyParameters}).ok() && !failure_;
 }
 
 } // namespace mixora

@@ -119,15 +119,15 @@ void Transfers::note_unread_steps(int r, int) {
 
 bool Transfers::read_recipe(int r) {
     if (!read_recipe_header(r)) {
-        report(text(T_ErroreRicezioneFormula));
+        fail(text(T_ErroreRicezioneFormula), item_name(T_Ricetta, r));
         return false;
     }
     if (item_missing_ || empty_name_) return false;
     for (int s = 2; s <= header_step_count; ++s) {
         if (!read_recipe_step(s)) {
-            report(text(T_ErroreRicezionePasso));
+            fail(text(T_ErroreRicezionePasso), item_name(T_Ricetta, r));
             ws.SG2.set_row_count(1);
-            break;
+            return false;
         }
     }
     return true;
@@ -144,7 +144,7 @@ bool Transfers::read_all_recipes() {
     const int failed = each_item([this] { return recipe_count; }, [&](int i) {
         ws.set_recipe_marks(i, 1);
         if (read_recipe(i)) return true;
-        if (empty_name_) report(text(T_RicettaSenzaNome).arg(i));
+        if (empty_name_) fail(text(T_RicettaSenzaNome).arg(i), item_name(T_Ricetta, i));
         // An instrument that holds no recipe at all answers the first select with a count of 0:
         // an empty list, and no failure.
         empty_instrument = item_missing_ && instrument_recipes_ == 0 && i == 1;
@@ -154,10 +154,10 @@ bool Transfers::read_all_recipes() {
     const bool ok = failed == 0 || empty_instrument;
     reading_all = false;
     front.progress(100, false);
-    if (!long_recipes_.isEmpty()) report(text(T_PassiNonLetti).arg(kMaxSteps).arg(long_recipes_.join(QStringLiteral(", "))));
+    if (!long_recipes_.isEmpty()) fail(text(T_PassiNonLetti).arg(kMaxSteps).arg(long_recipes_.join(QStringLiteral(", "))));
     if (ok && instrument_recipes_ > recipe_count)
-        report(text(T_RicetteNonLette).arg(instrument_recipes_).arg(recipe_count));
-    return ok;
+        fail(text(T_RicetteNonLette).arg(instrument_recipes_).arg(recipe_count));
+    return ok && !failure_;
 }
 
 std::optional<QVector<Registers>> Transfers::encode_recipe_steps(int r, QString* error) const {
@@ -225,7 +225,7 @@ bool Transfers::write_recipe(int r) {
     const std::optional<QVector<Registers>> steps = encode_recipe_steps(r, &error);
     const std::optional<Registers> header = steps ? encode_recipe_header(r, &error) : std::nullopt;
     if (!steps || !header) {
-        report(error);
+        fail(error, item_name(T_Ricetta, r));
         return false;
     }
     writing_recipe = r;
@@ -234,7 +234,7 @@ bool Transfers::write_recipe(int r) {
         requested_step = s;
         if (!write_block(kRecipeStep, (*steps)[s - 1]).ok() || !mailbox(s, kStoreStep).ok()) {
             // Storing now would keep steps staged for another recipe as this one's.
-            report(text(T_ErroreScritturaPasso));
+            fail(text(T_ErroreScritturaPasso), item_name(T_Ricetta, r));
             return false;
         }
     }
@@ -246,7 +246,7 @@ bool Transfers::write_all_recipes() {
     const int N = ws.List_Formula.count();
     if (N == 0) {
         if (!write_block(kRecipeCount, {0}).ok()) {
-            report(text(T_ResetRecipeNumberWriteError));
+            fail(text(T_ResetRecipeNumberWriteError));
             return false;
         }
         return true;
@@ -255,7 +255,7 @@ bool Transfers::write_all_recipes() {
     for (int r = 1; r <= N; ++r) {
         QString error;
         if (!encode_recipe_steps(r, &error) || !encode_recipe_header(r, &error)) {
-            report(error);
+            fail(error, item_name(T_Ricetta, r));
             return false;
         }
     }
@@ -265,14 +265,14 @@ bool Transfers::write_all_recipes() {
         front.processEvents();
         if (!write_recipe(i)) {
             front.progress(0, false);
-            report(text(T_RecipeWriteError));
+            fail(text(T_RecipeWriteError), item_name(T_Ricetta, i));
             return false;
         }
         // The count follows what is stored: after recipe i the instrument holds i.
-        if (!write_block(kRecipeCount, {uint16_t(i)}).ok()) report(text(T_RecipeNumberWriteError));
+        if (!write_block(kRecipeCount, {uint16_t(i)}).ok()) fail(text(T_RecipeNumberWriteError));
         return true;
     });
-    const bool ok = failed == 0;
+    const bool ok = failed == 0 && !failure_;
     front.progress(100, false);
     return ok;
 }

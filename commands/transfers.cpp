@@ -19,10 +19,12 @@ bool Transfers::stopping() const { return link.modbus().stopping(); }
 
 int Transfers::decimals() const { return ws.ident.decimals; }
 
-void Transfers::report(const QString& text) {
+QString Transfers::item_name(TextId kind, int n) { return text(kind) + u' ' + QString::number(n); }
+
+void Transfers::fail(const QString& message, const QString& part) {
     if (stopping()) return;
-    ++reported_;
-    front.message(text);
+    Log(QStringLiteral("Trasferimento: ") + (part.isEmpty() ? QString() : part + QStringLiteral(": ")) + message);
+    if (!failure_) failure_ = Failure{message, part};
 }
 
 namespace {
@@ -59,7 +61,7 @@ int Transfers::each_item(const std::function<int()>& bound, const std::function<
     while (i <= bound()) {
         items_total_ = bound();
         if (cancel_requested_) {
-            report(text(T_TrasferimentoInterrotto).arg(i - 1).arg(bound()));
+            fail(text(T_TrasferimentoInterrotto).arg(i - 1).arg(bound()));
             return i;
         }
         if (p++ % 11 == 0) {

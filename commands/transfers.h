@@ -5,6 +5,7 @@
 // replies carry none.
 
 #include "modbus.h"
+#include "texts.h"
 
 #include <QSet>
 #include <QString>
@@ -89,12 +90,23 @@ public:
     bool cancel_requested() const { return cancel_requested_; }
     void clear_cancel() { cancel_requested_ = false; }
 
+    // What went wrong in a transfer: the one message the user gets for it, and what failed (an
+    // item, a group of texts). Only the first failure since clear_failure() is kept; the others
+    // go to the log, so that one failure never makes two messages.
+    struct Failure {
+        QString message;
+        QString part; // "Ricetta 4", "Parametro 27-29"; empty when the whole transfer failed
+    };
+    const std::optional<Failure>& failure() const { return failure_; }
+    void clear_failure() { failure_.reset(); }
+
     // The last transfer the user started, for the status bar.
     struct Summary {
         bool write = false;
         int page = -1;       // -1: none yet
-        bool ok = false;
+        bool ok = false;     // every item went: a partial result is no success
         bool cancelled = false;
+        QString failed;      // what failed, when something did
         qint64 ms = 0;
     };
     Summary last_transfer;
@@ -102,9 +114,6 @@ public:
     // What the last read of one item found besides failures of the line.
     bool item_missing() const { return item_missing_; }
     bool empty_name() const { return empty_name_; }
-    // How many failures the transfers have told the user of, so that a command adds its own
-    // message only to a failure nobody has explained yet.
-    int reported() const { return reported_; }
 
     // How far the last page transfer got: items done, of how many.
     int items_done() const { return items_done_; }
@@ -123,10 +132,12 @@ private:
     // goes), a link-check read taking every eleventh pass, with progress. Returns the item that
     // failed, 0 when every one went.
     int each_item(const std::function<int()>& bound, const std::function<bool(int)>& item);
-    // A failure the user is told about, unless the program is closing.
-    void report(const QString& text);
+    // Keeps the first failure of the transfer (unless the program is closing); logs every one.
+    void fail(const QString& message, const QString& part = {});
     bool stopping() const;
     int decimals() const;
+    // "Attivita 3", "Ricetta 12": the item a failure belongs to.
+    static QString item_name(TextId kind, int n);
     std::optional<Registers> encode_texts(QString* error) const;
     bool read_text(int n, uint16_t command);
     bool write_text(int n, uint16_t command, const Registers& block);
@@ -139,9 +150,9 @@ private:
     bool item_missing_ = false;  // the instrument does not hold the item read alone
     bool empty_name_ = false;    // the item came back without a name: nothing applied
     bool list_cleared_ = false;  // the page read has emptied List_Formula at its first header
-    int reported_ = 0;
     int items_done_ = 0;
     int items_total_ = 0;
+    std::optional<Failure> failure_;
     bool cancel_requested_ = false;
     int instrument_activities_ = 0;
     int instrument_recipes_ = 0;

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Workspace ws;
     ws.lists.rebuild_translated(QStringLiteral("07"));
     ws.filename = path;
-    Database db(&front);
+    Database db;
     open_data_set_at_first_show(db, ws);
     for (int i = 1; i <= ws.recipe_count(); ++i)
         if (ws.recipes.recipe_step_count[i - 1] > kMaxSteps) __builtin_trap();

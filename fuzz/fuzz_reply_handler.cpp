@@ -52,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 6) return 0;
     static Workspace ws;
     static fuzz::QuietFront front;
-    static InstrumentLink link(ws, front);
-    static Database db(&front);
+    static InstrumentLink link(ws.ident);
+    static Database db;
     static Transfers transfers(db, ws, link, front);
 
     const Variant& v = kVariants[data[0] % kVariants.size()];

@@ -1,16 +1,16 @@
 #include "instrument_link.h"
 
 #include "event_log.h"
-#include "front.h"
+#include "identification.h"
 #include "modbus_frame.h"
 #include "texts.h"
-#include "workspace.h"
 
 namespace mixora {
 
-InstrumentLink::InstrumentLink(Workspace& workspace, Front& front, const LinkTiming& timing, QObject* parent)
-    : QObject(parent), ws_(workspace), front_(front), modbus_(workspace.ident, timing) {
-    connect(&modbus_, &ModbusLink::repeating, this, [this](bool on) { front_.busy(on); });
+InstrumentLink::InstrumentLink(Identification& ident, const LinkTiming& timing, QObject* parent)
+    : QObject(parent), ident_(ident), modbus_(ident, timing) {
+    connect(&modbus_, &ModbusLink::repeating, this, &InstrumentLink::repeating);
+    connect(&modbus_, &ModbusLink::retrying, this, &InstrumentLink::retrying);
 
     TCon.setInterval(timing.link_check_ms);
     connect(&TCon, &QTimer::timeout, this, &InstrumentLink::link_check);
@@ -20,8 +20,7 @@ InstrumentLink::InstrumentLink(Workspace& workspace, Front& front, const LinkTim
     connect(&port_watch_, &QTimer::timeout, this, &InstrumentLink::messaggiousb);
 
     connect(&modbus_, &ModbusLink::port_failed, this, [this] {
-        ws_.ident.instrument_ready = false;
-        update_buttons();
+        set_ready(false);
         // Looked at again by the next look at the port list: reopened if it is still there.
         known_ports_.remove(configured_);
     });
@@ -85,12 +84,12 @@ void InstrumentLink::choose_port(const QString& caption) {
     impostacom();
 }
 
-bool InstrumentLink::choose_device_path(const QString& typed) {
+bool InstrumentLink::choose_device_path(const QString& typed, QString* why) {
     const QString path = typed.trimmed();
-    QString why;
-    if (!check_device_path(path, &why)) {
-        Log(QStringLiteral("Porta: ") + why);
-        front_.message(why);
+    QString reason;
+    if (!check_device_path(path, &reason)) {
+        Log(QStringLiteral("Porta: ") + reason);
+        if (why) *why = reason;
         return false;
     }
     // A path to a port the menu already has (/dev/ttyUSB0, a stable link) chooses that port.
@@ -133,12 +132,12 @@ bool InstrumentLink::impostacom() {
     }
     if (modbus_.port_open()) {
         modbus_.close_port();
-        update_buttons();
+        emit state_changed();
     }
     if (porta_ == QLatin1String("0")) {
-        // No port: no instrument to name in the title.
-        ws_.ident.instrument_ready = false;
-        ws_.set_title(Workspace::base_title());
+        // No port: no instrument to name.
+        set_ready(false);
+        emit not_identified();
         return true;
     }
 
@@ -157,13 +156,13 @@ bool InstrumentLink::impostacom() {
         configured_ = caption;
     }
     if (!usable || !modbus_.open_port(location_for(caption))) {
-        const QString what = caption + u' ' + text(T_NonDisponibile);
-        Log(QStringLiteral("Porta: ") + what + (usable ? QStringLiteral(" (") + modbus_.port_error() + u')' : QString()));
-        // A port held by another program: say by whom, so the user knows what to close.
-        front_.message(usable && modbus_.port_in_use() ? what + u'\n' + modbus_.port_error() : what);
+        const QString reason = usable ? modbus_.port_error() : QString();
+        Log(QStringLiteral("Porta: ") + caption + u' ' + text(T_NonDisponibile) +
+            (usable ? QStringLiteral(" (") + reason + u')' : QString()));
+        emit open_failed(caption, reason, usable && modbus_.port_in_use());
         return false;
     }
-    update_buttons();
+    emit state_changed();
     if (window_visible_) probe();
     return true;
 }
@@ -194,9 +193,13 @@ ProbeResult InstrumentLink::probe() {
         Operation op(*this);
         result.transaction = modbus_.read(kIdentificationRegister, kIdentificationRegisters);
         if (result.transaction.ok()) {
-            on_identification(result.transaction.registers);
+            const Registers identification = result.transaction.registers;
             result.transaction = modbus_.read(kDecimalsRegister, 1);
-            if (result.transaction.ok()) ws_.ident.apply_decimals(result.transaction.registers.value(0));
+            // Both read: the instrument is identified with its decimals, never half.
+            if (result.transaction.ok()) {
+                ident_.apply_decimals(result.transaction.registers.value(0));
+                on_identification(identification);
+            }
         }
         if (!result.transaction.ok()) {
             result.failure = result.transaction.outcome == Outcome::Stopped ? ProbeResult::Failure::Stopped
@@ -206,17 +209,16 @@ ProbeResult InstrumentLink::probe() {
         if (!result.ok() && !modbus_.stopping()) {
             modbus_.close_port();
             Trecover.start();
-            ws_.ident.code.clear();
-            ws_.ident.instrument_ready = false;
-            ws_.set_title(Workspace::base_title());
+            ident_.code.clear();
+            ident_.instrument_ready = false;
+            emit not_identified();
         }
-        update_buttons();
+        emit state_changed();
     }
     return result;
 }
 
-bool InstrumentLink::ask_to_connect() {
-    if (!front_.confirm(text(T_INFO), text(T_VuoiConnetterti), BoxIcon::Information)) return false;
+bool InstrumentLink::reconnect() {
     if (busy()) {
         defer_impostacom();
         return false;
@@ -234,31 +236,28 @@ void InstrumentLink::when_idle(std::function<void()> command) {
 }
 
 void InstrumentLink::on_identification(const Registers& data) {
-    Identification& ident = ws_.ident;
-    const bool first = !ident.instrument_ready;
-    const QString variant_before = ident.variant;
-    ident.apply_identification(data.value(0), data.value(5));
-    // The type list differs by variant: the cells keep their type numbers under the new texts.
-    if (ident.variant != variant_before) ws_.rebuild_lists();
-    if (first && refill_input_lists_) refill_input_lists_();
-    ws_.apply_generation();
-    ws_.set_title(Workspace::base_title() + ident.title_suffix());
+    const bool first = !ident_.instrument_ready;
+    const QString variant_before = ident_.variant;
+    ident_.apply_identification(data.value(0), data.value(5));
+    emit identified(first, ident_.variant != variant_before);
 }
 
-void InstrumentLink::update_buttons() {
-    ws_.set_instrument_buttons_enabled(modbus_.port_open() && ws_.ident.instrument_ready);
+bool InstrumentLink::instrument_ready() const { return modbus_.port_open() && ident_.instrument_ready; }
+
+void InstrumentLink::set_ready(bool ready) {
+    ident_.instrument_ready = ready;
+    emit state_changed();
 }
 
 void InstrumentLink::link_check() {
-    if (ws_.ident.code.isEmpty() || modbus_.stopping()) return;
+    if (ident_.code.isEmpty() || modbus_.stopping()) return;
     // A tick that falls inside another transaction's wait is skipped, never nested.
     if (busy()) return;
     {
         Operation op(*this);
         const TransactionResult r = modbus_.read(kLinkCheckRegister, 1);
         // Ready only on an answer: a silent instrument stays shown as not ready until it answers.
-        ws_.ident.instrument_ready = r.ok() && modbus_.port_open();
-        update_buttons();
+        set_ready(r.ok() && modbus_.port_open());
         // No answer at all within the whole budget on an open port: the instrument is lost; reopen
         // and probe. A port that went away is found again by the look at the port list.
         if (r.outcome == Outcome::TimedOut && modbus_.port_open()) {
@@ -336,8 +335,7 @@ void InstrumentLink::messaggiousb() {
 void InstrumentLink::port_gone() {
     if (!modbus_.port_open()) return;
     modbus_.close_port();
-    ws_.ident.instrument_ready = false;
-    update_buttons();
+    set_ready(false);
 }
 
 void InstrumentLink::start_thread() {

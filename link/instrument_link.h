@@ -1,22 +1,16 @@
 #pragma once
-// The instrument link as the main window sees it: the port menu, opening the port, identifying
-// the instrument, the link check and the reconnection, and ModbusTransaction for the transfers.
+// One instrument on one port: the port menu, opening the port, identifying the instrument, the
+// link check, the recovery after a loss and the look at the port list, over a ModbusLink. It tells
+// nobody anything itself: it reports what happened as signals (opened, open failed, identified,
+// not identified, state changed, retrying) and returns results; commands/ decides what the user
+// sees and what the window shows.
 //
-// Wiring in the main window:
-//   creation:   link = new InstrumentLink(workspace, front, {}, this);
-//               link->set_refill_input_lists(<the parameter page's refill_input_lists>);
-//               connect ports_changed -> rebuild the "Porta" menu from ports() (radio items) and
-//               checked_port_changed -> check that item; a menu click -> link->choose_port(caption);
-//               link->cercacom();
-//               loadfile: fdati.porta = link->check_saved_port(fdati.porta);
-//               link->impostacom(); link->start_thread();
-//   first show: link->set_window_visible(true); link->probe();
-//   close:      link->shutdown(); fdati.porta = link->port_setting(); then savefile.
-// Title, SG1 columns, "CODICI" page and the read and write buttons follow the Workspace signals
-// title_changed, layout_changed and buttons_changed. Transfers call ModbusTransaction, install
-// their decoders with modbus().set_decoder, stop and restart the link check around their run,
-// hold an InstrumentLink::Operation while they run, and call ask_to_connect() when no instrument
-// is identified.
+// Wiring (commands/InstrumentController does it for the window and the command line):
+//   ports_changed -> rebuild the "Porta" menu from ports(); checked_port_changed -> check that item;
+//   identified -> lists, generation and title; not_identified -> the plain title;
+//   state_changed -> the read and write buttons; open_failed -> the one message of a port that
+//   cannot be opened; repeating -> the busy pointer.
+// Transfers hold an InstrumentLink::Operation while they run and stop the link check around a page.
 
 #include "link_timing.h"
 #include "modbus.h"
@@ -30,8 +24,7 @@
 
 namespace mixora {
 
-class Front;
-class Workspace;
+struct Identification;
 
 // Why a probe found no instrument.
 struct ProbeResult {
@@ -52,7 +45,7 @@ QString describe(const ProbeResult& result);
 class InstrumentLink : public QObject {
     Q_OBJECT
 public:
-    InstrumentLink(Workspace& workspace, Front& front, const LinkTiming& timing = {}, QObject* parent = nullptr);
+    explicit InstrumentLink(Identification& ident, const LinkTiming& timing = {}, QObject* parent = nullptr);
     ~InstrumentLink() override;
 
     // The "Porta" menu.
@@ -64,7 +57,8 @@ public:
     QString check_saved_port(const QString& porta);
     void choose_port(const QString& caption); // the menu click
     // A device path the user typed: checked, added to the menu while it exists, and chosen.
-    bool choose_device_path(const QString& path);
+    // False with `why` set when the path names no usable device.
+    bool choose_device_path(const QString& path, QString* why = nullptr);
     // What the menu shows for `caption`: beside it the port's stable name, when it has one.
     QString port_label(const QString& caption) const;
 
@@ -80,17 +74,14 @@ public:
     void set_window_visible(bool visible) { window_visible_ = visible; }
     // Identifies the instrument on the open port, saying why when it could not.
     ProbeResult probe();
-    // "Vuoi connetterti allo strumento?" and, on Yes, reopen and probe. Commands ask before they
-    // take their Operation; asked while another transaction runs, the reconnection follows it.
-    bool ask_to_connect();
+    // Reopens the port and probes, now or, while a transaction runs, as soon as it has ended
+    // (false then). What a "connect?" question answered Yes does.
+    bool reconnect();
     // Runs `command` now, or as soon as the transaction or operation in progress has ended (a
     // click that arrives while a link check waits for its reply).
     void when_idle(std::function<void()> command);
-    // The routine of the parameter page that rebuilds the input lists on a first identification.
-    void set_refill_input_lists(std::function<void()> refill) { refill_input_lists_ = std::move(refill); }
-
-    // Read and write buttons: enabled when the port is open and the instrument ready.
-    void update_buttons();
+    // The port is open and the instrument answers: the read and write buttons may be used.
+    bool instrument_ready() const;
     // TCon: transfers stop it while they run.
     void start_link_check() { TCon.start(); }
     void stop_link_check() { TCon.stop(); }
@@ -125,9 +116,24 @@ public:
 signals:
     void ports_changed();
     void checked_port_changed(const QString& caption);
+    // The port could not be opened: `caption`, and the system's reason; `in_use` when another
+    // program holds it (the reason names that program).
+    void open_failed(const QString& caption, const QString& reason, bool in_use);
+    // A probe identified the instrument; `first` when it was not ready before, `variant_changed`
+    // when its variant differs from the one known before.
+    void identified(bool first, bool variant_changed);
+    // No instrument is known on the link any more (failed probe, no port chosen).
+    void not_identified();
+    // The port opened or closed, or the instrument became ready or not ready.
+    void state_changed();
+    // The request on the line went unanswered and goes again; the link is lost for good when the
+    // link check runs out (state_changed, then a reconnection).
+    void retrying(int repetition, int repetitions);
+    void repeating(bool on);
 
 private:
     void on_identification(const Registers& data);
+    void set_ready(bool ready);
     void check_port(const QString& caption);
     void port_gone();
     void defer_impostacom();
@@ -136,13 +142,11 @@ private:
     QString location_for(const QString& caption) const;
     PortEntry present_entry(const QString& caption) const;
 
-    Workspace& ws_;
-    Front& front_;
+    Identification& ident_;
     ModbusLink modbus_;
     QTimer TCon;
     QTimer Trecover;
     QTimer port_watch_;
-    std::function<void()> refill_input_lists_;
 
     QStringList menu_;
     QList<PortEntry> present_;

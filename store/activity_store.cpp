@@ -135,7 +135,7 @@ bool compare_activity_field(Database& db, const Workspace& ws, int n, int f) {
             try {
                 result = parse_float(g) == parse_float(s);
             } catch (const ConversionError&) {
-                db.process_events();
+                // Not a number on one side: left as it was compared so far.
             }
         }
     }

@@ -1,7 +1,6 @@
 #include "database.h"
 
 #include "event_log.h"
-#include "front.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,8 +54,6 @@ bool WriteConnection::finish() {
     return ok_;
 }
 
-Database::Database(Front* front) : front_(front) {}
-
 ReadingConnection& Database::FDatabase() {
     if (!reading_) reading_ = std::make_unique<ReadingConnection>(QString());
     return *reading_;
@@ -67,10 +64,6 @@ void Database::replace_reading_connection(const QString& filename) {
 }
 
 void Database::close_reading_connection() { reading_.reset(); }
-
-void Database::process_events() const {
-    if (front_) front_->processEvents();
-}
 
 void log_database(const QString& line) {
     QString failure;

@@ -13,8 +13,6 @@
 
 namespace mixora {
 
-class Front;
-
 constexpr int kBusyTimeoutMs = 3000;   // write connections
 constexpr int kReadAttempts = 8;       // reading connection, busy or locked steps
 constexpr int kReadRetryPauseMs = 10;
@@ -59,7 +57,7 @@ private:
 
 class Database {
 public:
-    explicit Database(Front* front = nullptr);
+    Database() = default;
 
     // FDatabase, re-created whenever the current data-set file changes.
     ReadingConnection& FDatabase();
@@ -71,16 +69,10 @@ public:
     uint8_t parameters_migrated = 0; // 1 when any parameter column was added
     bool timer_stop_added = false;   // the migration added Timer_Stop (a 17-column layout)
 
-    Front* front() const { return front_; }
-    void set_front(Front* front) { front_ = front; }
-    // Lets the window handle pending events after a row that could not be read.
-    void process_events() const;
-
     // Called after each row of a whole save, inside its transaction (progress, tests).
     std::function<void(int rows_done)> after_save_row;
 
 private:
-    Front* front_;
     std::unique_ptr<ReadingConnection> reading_;
 };
 

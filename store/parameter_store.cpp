@@ -155,7 +155,7 @@ void compare_parameter(Database& db, Workspace& ws, int p) {
                     controls.set_mark(p, difference_mark);
                 }
             } catch (const ConversionError&) {
-                db.process_events();
+                // Not a number on one side: left as it was compared so far.
             }
         }
         failed = rc != SQLITE_DONE;

@@ -232,7 +232,6 @@ bool load_recipe(Database& db, Workspace& ws, int n) {
         r.recipe_names[i] = from_cp1252(to_cp1252(name));
         ws.List_Formula.set_caption(i, text(T_RicettaNonCaricata).arg(name));
         log_database(QStringLiteral("Database: Recipe %1 not loaded - %2").arg(n).arg(refused));
-        db.process_events();
         return false;
     }
     ws.List_Formula.set_caption(i, name);
@@ -281,7 +280,7 @@ void compare_recipe(Database& db, Workspace& ws, int n) {
                     }
                 }
             } catch (const ConversionError&) {
-                db.process_events();
+                // Not a number on one side: left as it was compared so far.
             }
         }
         if (rc != SQLITE_DONE) log_database(QStringLiteral("Database: Error Comparing Recipes"));

@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     Workspace ws;
     identify(ws, "07", 20);
     ws.filename = file;
-    Database db(&front);
+    Database db;
     carica_database(db, ws);
     fill_sample(ws, kMaxActivities, kMaxRecipes, kMaxSteps, QStringLiteral("NEW"));
     for (int n = 1; n <= kMaxActivities; ++n) ws.SG1.set_cell(n, COL_Name, QStringLiteral("NEW%1").arg(n));

@@ -163,7 +163,7 @@ struct StoreFixture {
         identify(*ws_, "07", 20);
         ws_->filename = dir_->filePath(QStringLiteral("data.db"));
         front_ = RecordingFront();
-        db_ = std::make_unique<Database>(&front_);
+        db_ = std::make_unique<Database>();
         return true;
     }
 };

@@ -158,7 +158,7 @@ void TestFileCommands::odd_data_set_files() {
     Workspace ws;
     identify(ws, "07", 20);
     ws.filename = file();
-    Database db(&front_);
+    Database db;
     carica_database(db, ws);
     const QStringList words = probe.split(u' ');
     QString shown;

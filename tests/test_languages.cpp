@@ -7,6 +7,7 @@
 #include "grid_view.h"
 #include "languages.h"
 #include "main_window.h"
+#include "session.h"
 #include "paths.h"
 #include "question_box.h"
 #include "texts.h"
@@ -203,7 +204,8 @@ void TestLanguages::menu_order_and_flags() {
     const auto colour = [](QAction* a) { return a->icon().pixmap(16, 11).toImage().pixelColor(5, 5); };
     {
         Workspace ws;
-        TForm1 form(ws);
+        Session form_session(ws);
+        TForm1 form(form_session);
         QStringList names;
         for (QAction* a : form.Language1->actions()) names << a->text();
         QCOMPARE(names, (QStringList{"deutsch", "English", "Francais"}));
@@ -215,7 +217,8 @@ void TestLanguages::menu_order_and_flags() {
     }
     picture("noflag.bmp", Qt::red, QSize(16, 11));
     Workspace ws;
-    TForm1 form(ws);
+    Session form_session(ws);
+    TForm1 form(form_session);
     QCOMPARE(colour(language_item(form, "English")), QColor(Qt::red));
     QCOMPARE(colour(language_item(form, "Francais")), QColor(Qt::blue));
 }
@@ -224,7 +227,8 @@ void TestLanguages::change_translates_every_window_and_keeps_edits() {
     write("English.lng", kEnglish);
     write("Italiano.lng", "locale = it\n");
     Workspace ws;
-    TForm1 form(ws);
+    Session form_session(ws);
+    TForm1 form(form_session);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QTRY_COMPARE(form.lb_name->text(), QString("Mixora.db"));
@@ -318,7 +322,8 @@ void TestLanguages::choice_stored_and_applied_at_next_start() {
     write("English.lng", kEnglish);
     {
         Workspace ws;
-        TForm1 form(ws);
+        Session form_session(ws);
+        TForm1 form(form_session);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         form.langClick(language_item(form, "English"));
@@ -329,7 +334,8 @@ void TestLanguages::choice_stored_and_applied_at_next_start() {
     QCOMPARE(settings.readAll().split('\n').value(6), QByteArray("English\r"));
     apply_language(QString());
     Workspace ws;
-    TForm1 form(ws);
+    Session form_session(ws);
+    TForm1 form(form_session);
     QCOMPARE(form.btRead->text(), QString("Read"));
     QVERIFY(language_item(form, "English")->isChecked());
     QCOMPARE(ws.lists.output_logic.display.value(0), QString("N.OPEN"));

@@ -2,11 +2,13 @@
 // generation, repetitions, faults on the line, loss and recovery, and the port menu.
 
 #include "event_log.h"
+#include "instrument_controller.h"
 #include "instrument_link.h"
 #include "modbus_frame.h"
 #include "paths.h"
 #include "recording_front.h"
 #include "register_text.h"
+#include "session.h"
 #include "sim_process.h"
 #include "texts.h"
 #include "workspace.h"
@@ -94,8 +96,19 @@ private:
     SimProcess sim_;
     std::unique_ptr<Workspace> ws_;
     std::unique_ptr<RecordingFront> front_;
-    std::unique_ptr<InstrumentLink> link_;
+    // The link with the controller and the transfers, as the window has it.
+    void new_session();
+    std::unique_ptr<Session> session_;
+    InstrumentLink* link_ = nullptr;
 };
+
+void TestLink::new_session() {
+    session_.reset();
+    session_ = std::make_unique<Session>(*ws_, short_timing());
+    session_->attach(*front_);
+    tell_open_failures(session_->link, *front_);
+    link_ = &session_->link;
+}
 
 void TestLink::initTestCase() {
     QVERIFY(dir_.isValid());
@@ -111,14 +124,15 @@ void TestLink::init() {
 }
 
 void TestLink::cleanup() {
-    link_.reset();
+    session_.reset();
+    link_ = nullptr;
     sim_.stop();
     ws_.reset();
     front_.reset();
 }
 
 void TestLink::make_link() {
-    link_ = std::make_unique<InstrumentLink>(*ws_, *front_, short_timing());
+    new_session();
     link_->cercacom();
     link_->check_saved_port(link_path_);
     link_->set_window_visible(true);
@@ -200,7 +214,7 @@ void TestLink::identification() {
                         QString::number(release), "--recipe-capacity", QString::number(capacity), "--decimals",
                         QString::number(decimals)}).size() > 0);
     make_link();
-    link_->set_refill_input_lists([&] {
+    session_->controller.set_refill_input_lists([&] {
         // Runs with the new variant and release already known.
         QCOMPARE(ws_->ident.code, code);
         ++refills;
@@ -443,7 +457,7 @@ void TestLink::removal_and_arrival() {
 
     // Plugging it back: the menu is rebuilt, the port reopened and probed.
     int refills = 0;
-    link_->set_refill_input_lists([&] { ++refills; });
+    session_->controller.set_refill_input_lists([&] { ++refills; });
     QVERIFY(!sim_.start({"--link", link_path_}).isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(ws_->instrument_buttons_enabled(), 5000);
     QVERIFY(link_->ports().contains(link_path_));
@@ -660,10 +674,10 @@ void TestLink::port_menu_setting() {
 
     // Ask to connect: No leaves the port closed; Yes opens and identifies.
     front_->answer = false;
-    QVERIFY(!link_->ask_to_connect());
+    QVERIFY(!ask_to_connect(*link_, *front_));
     QVERIFY(!link_->port_open());
     front_->answer = true;
-    QVERIFY(link_->ask_to_connect());
+    QVERIFY(ask_to_connect(*link_, *front_));
     QVERIFY(link_->port_open());
     // A plain Yes/No box captioned "INFO", which can answer yes (the question box's information
     // kind has only "OK").
@@ -678,7 +692,7 @@ void TestLink::port_menu_setting() {
     QVERIFY(!link_->port_open());
     {
         InstrumentLink::Operation op(*link_);
-        QVERIFY(!link_->ask_to_connect());
+        QVERIFY(!ask_to_connect(*link_, *front_));
         QVERIFY(!link_->port_open());
     }
     QTRY_VERIFY_WITH_TIMEOUT(link_->port_open() && !ws_->ident.code.isEmpty(), 5000);
@@ -703,7 +717,10 @@ void TestLink::port_taken_by_another() {
     // A second program on the same line: it is told the port is taken, and by whom.
     Workspace ws2;
     RecordingFront front2;
-    auto second = std::make_unique<InstrumentLink>(ws2, front2, short_timing());
+    auto second_session = std::make_unique<Session>(ws2, short_timing());
+    second_session->attach(front2);
+    tell_open_failures(second_session->link, front2);
+    InstrumentLink* second = &second_session->link;
     second->cercacom();
     second->check_saved_port(link_path_);
     second->modbus().start_thread();
@@ -728,7 +745,7 @@ void TestLink::port_taken_by_another() {
     QVERIFY(second->port_open());
     QVERIFY(second->probe().ok());
     QCOMPARE(ws2.ident.code, QStringLiteral("0720"));
-    second.reset();
+    second_session.reset();
 }
 
 
@@ -858,7 +875,7 @@ void TestLink::replugged_adapter_found_again() {
     QVERIFY(QFile::link(QFileInfo(link_path_).canonicalFilePath(), stable));
 
     // Saved by its stable name: found, shown beside the device name, and kept by that name.
-    link_ = std::make_unique<InstrumentLink>(*ws_, *front_, short_timing());
+    new_session();
     link_->cercacom();
     QCOMPARE(link_->check_saved_port(stable), link_path_);
     QCOMPARE(link_->checked_port(), link_path_);
@@ -888,7 +905,8 @@ void TestLink::replugged_adapter_found_again() {
     QVERIFY(front_->messages.isEmpty());
 
     link_->choose_port(QLatin1String(kNoPortCaption));
-    link_.reset();
+    session_.reset();
+    link_ = nullptr;
     second.stop();
 }
 
@@ -906,13 +924,16 @@ void TestLink::typed_device_path() {
 
     // Refused paths leave the port and the menu as they were.
     const QStringList before = link_->ports();
+    QStringList why;
     for (const QString& bad : {QStringLiteral("instrument"), own.filePath(QStringLiteral("absent"))}) {
-        QVERIFY(!link_->choose_device_path(bad));
+        QVERIFY(!link_->choose_device_path(bad, &why.emplace_back()));
         QCOMPARE(link_->ports(), before);
         QCOMPARE(link_->checked_port(), QStringLiteral("NO"));
     }
-    QCOMPARE(front_->messages, (QStringList{text(T_PercorsoNonCompleto).arg("instrument"),
-                                            text(T_PercorsoInesistente).arg(own.filePath(QStringLiteral("absent")))}));
+    // The link says why to its caller, and nothing to the user itself.
+    QCOMPARE(why, (QStringList{text(T_PercorsoNonCompleto).arg("instrument"),
+                               text(T_PercorsoInesistente).arg(own.filePath(QStringLiteral("absent")))}));
+    QVERIFY(front_->messages.isEmpty());
     QVERIFY(log_text().contains(QStringLiteral(" - Porta: ") + text(T_PercorsoInesistente).arg(own.filePath("absent"))));
     front_->messages.clear();
 
@@ -928,7 +949,7 @@ void TestLink::typed_device_path() {
     // The next start finds it from the settings alone.
     Workspace ws2;
     RecordingFront front2;
-    InstrumentLink next(ws2, front2, short_timing());
+    InstrumentLink next(ws2.ident, short_timing());
     next.cercacom();
     QCOMPARE(next.check_saved_port(typed), typed);
     QCOMPARE(next.checked_port(), typed);

@@ -14,6 +14,8 @@
 #include "file_commands.h"
 #include "grid_view.h"
 #include "main_window.h"
+#include "recording_front.h"
+#include "session.h"
 #include "mark_colours.h"
 #include "paths.h"
 #include "store_support.h"
@@ -93,6 +95,7 @@ private slots:
     void parameter_text_the_instrument_cannot_keep();
     void instrument_in_the_window();
     void transfers_in_the_window();
+    void window_and_terminal_on_one_session();
     void command_line();
     void close_with_changes_data();
     void close_with_changes();
@@ -126,7 +129,8 @@ void TestMainWindow::first_start_and_close() {
     ModalWatcher watcher;
     Workspace ws;
     {
-        TForm1 form(ws);
+        Session form_session(ws);
+        TForm1 form(form_session);
         QCOMPARE(form.windowTitle(), QString("Mixora Ver.") + MIXORA_VERSION);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -175,7 +179,8 @@ void TestMainWindow::first_start_and_close() {
 
     // The next start restores position and size.
     Workspace ws2;
-    TForm1 again(ws2);
+    Session again_session(ws2);
+    TForm1 again(again_session);
     again.show();
     QVERIFY(QTest::qWaitForWindowExposed(&again));
     QCOMPARE(again.size(), QSize(820, 560));
@@ -195,7 +200,8 @@ void TestMainWindow::broken_settings() {
     write_file("Mixora.dat", settings.replace("@DB", dir->filePath("a.db").toLocal8Bit()));
     ModalWatcher watcher;
     Workspace ws;
-    TForm1 form(ws);
+    Session form_session(ws);
+    TForm1 form(form_session);
     form.show();
     QTRY_COMPARE(watcher.texts, QStringList{shown});
     // The data set is not loaded in this run, and the window still works and closes.
@@ -209,7 +215,8 @@ void TestMainWindow::missing_data_folder_and_port() {
     write_file("Mixora.dat", "5\r\n/no/such/folder/x.db\r\n10\r\n20\r\n700\r\n500\r\nNessuna\r\n");
     ModalWatcher watcher;
     Workspace ws;
-    TForm1 form(ws);
+    Session form_session(ws);
+    TForm1 form(form_session);
     QCOMPARE(watcher.texts, QStringList{"Database non caricato!"}); // shown while the window is created
     QCOMPARE(form.checked_port(), QString("NO"));
     QCOMPARE(form.fdati.porta, QString("0"));
@@ -266,7 +273,8 @@ void TestMainWindow::mark_colours() {
 void TestMainWindow::grid_mouse_rules() {
     ModalWatcher watcher;
     Workspace ws;
-    TForm1 form(ws);
+    Session form_session(ws);
+    TForm1 form(form_session);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     ws.SG1.set_row_count(4);
@@ -371,7 +379,8 @@ void TestMainWindow::question_box_answers() {
 void TestMainWindow::about_box_once() {
     ModalWatcher watcher;
     Workspace ws;
-    TForm1 form(ws);
+    Session form_session(ws);
+    TForm1 form(form_session);
     form.show();
     form.open_about();
     TFAbout* first = form.about_box();
@@ -394,14 +403,16 @@ void TestMainWindow::column_widths_kept() {
     ModalWatcher watcher;
     {
         Workspace ws;
-        TForm1 form(ws);
+        Session form_session(ws);
+        TForm1 form(form_session);
         form.show();
         form.SG1->setColumnWidth(1, 133);
         form.SG2->setColumnWidth(2, 99);
         form.close();
     }
     Workspace ws;
-    TForm1 form(ws);
+    Session form_session(ws);
+    TForm1 form(form_session);
     QCOMPARE(form.SG1->columnWidth(1), 133);
     QCOMPARE(form.SG1->columnWidth(2), 70);
     QCOMPARE(form.SG2->columnWidth(1), 192);
@@ -503,7 +514,8 @@ void TestMainWindow::parameter_edit_marks_the_control() {
     }
     ModalWatcher watcher;
     Workspace ws;
-    TForm1 form(ws);
+    Session form_session(ws);
+    TForm1 form(form_session);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QTRY_COMPARE(form.lb_name->text(), QString("Mixora.db")); // the new file is loaded
@@ -531,7 +543,8 @@ void TestMainWindow::parameter_edit_marks_the_control() {
 void TestMainWindow::parameter_text_the_instrument_cannot_keep() {
     ModalWatcher watcher;
     Workspace ws;
-    TForm1 form(ws);
+    Session form_session(ws);
+    TForm1 form(form_session);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QTRY_COMPARE(form.lb_name->text(), QString("Mixora.db"));
@@ -566,7 +579,8 @@ void TestMainWindow::instrument_in_the_window() {
     ModalWatcher watcher;
     {
         Workspace ws;
-        TForm1 form(ws);
+        Session form_session(ws);
+        TForm1 form(form_session);
         QCOMPARE(form.checked_port(), device);
         QStringList ports;
         for (QAction* a : form.Porta1->actions()) ports << a->text();
@@ -618,7 +632,8 @@ void TestMainWindow::transfers_in_the_window() {
     ModalWatcher watcher;
     {
         Workspace ws;
-        TForm1 form(ws);
+        Session form_session(ws);
+        TForm1 form(form_session);
         form.show();
         QTRY_VERIFY_WITH_TIMEOUT(form.btRead->isEnabled(), 8000);
         form.Traccia1->trigger();
@@ -671,6 +686,68 @@ void TestMainWindow::transfers_in_the_window() {
     qunsetenv("MIXORA_PORTS");
     QVERIFY2(watcher.texts.isEmpty(), qPrintable(watcher.texts.join(" | ")));
     QVERIFY(read_file("logfile.txt").endsWith("- Applicazione: Chiusura\r\n"));
+}
+
+void TestMainWindow::window_and_terminal_on_one_session() {
+    // One Session, shown first on a terminal as mixora-cli shows it, then by the window: the
+    // same link, data set and transfers, and messages go to whoever shows the session now.
+    const QJsonObject memory{{"activity_count", 2},
+                             {"activities", QJsonArray{QJsonObject{{"number", 1}, {"name", "FARINA"}},
+                                                       QJsonObject{{"number", 2}, {"name", "ACQUA"}}}}};
+    write_file("memory.json", QJsonDocument(memory).toJson());
+    SimProcess sim;
+    const QString device = sim.start({"--load", dir->filePath("memory.json")});
+    QVERIFY(!device.isEmpty());
+    qputenv("MIXORA_PORTS", device.toLocal8Bit());
+    write_file("Mixora.dat", (device + "\r\n" + dir->filePath("Mixora.db") + "\r\n10\r\n20\r\n700\r\n500\r\nItaliano\r\n")
+                                 .toLocal8Bit());
+    Workspace ws;
+    Session session(ws);
+    RecordingFront terminal;
+    session.attach(terminal);
+    // As the command line connects: the controller names the instrument, no window needed.
+    session.link.set_porta(device);
+    QVERIFY(session.link.impostacom());
+    session.link.modbus().start_thread();
+    QVERIFY(session.link.probe().ok());
+    QCOMPARE(ws.title(), Workspace::base_title() + QString(" - QZR4850 Pr.07 Rel.2.0"));
+    session.transfers.clear_failure();
+    QVERIFY(session.transfers.read_all_activities());
+    QCOMPARE(ws.SG1.cell(2, COL_Name), QString("ACQUA"));
+    // A port that cannot be opened: the command line reads the reason from the link; nobody
+    // had to mute a box.
+    session.link.set_porta(dir->filePath("absent"));
+    QVERIFY(!session.link.impostacom());
+    QVERIFY(!session.link.modbus().port_error().isEmpty());
+    QVERIFY(terminal.messages.isEmpty());
+    session.link.set_porta(device);
+
+    ModalWatcher watcher;
+    {
+        TForm1 form(session);
+        QCOMPARE(form.db, &session.db);
+        QCOMPARE(form.link, &session.link);
+        QCOMPARE(form.transfers, &session.transfers);
+        form.show();
+        QTRY_VERIFY_WITH_TIMEOUT(form.btRead->isEnabled(), 8000);
+        QCOMPARE(form.windowTitle(), ws.title());
+        // The window reads through the session's transfers.
+        QTest::mouseClick(form.btRead, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(session.transfers.last_transfer.page == kPageActivities, 5000);
+        QVERIFY(session.transfers.last_transfer.ok);
+        // What the session says now shows in the window, not on the terminal.
+        session.front().message("to the window");
+        QTRY_COMPARE(watcher.texts, QStringList{"to the window"});
+        QVERIFY(form.close()); // after the question about the unsaved read
+    }
+    qunsetenv("MIXORA_PORTS");
+    // The window has gone: the session shows nothing, and its messages reach the log.
+    const QStringList shown = watcher.texts;
+    session.front().message("to nobody");
+    QTest::qWait(50);
+    QVERIFY(terminal.messages.isEmpty());
+    QCOMPARE(watcher.texts, shown);
+    QVERIFY(read_file("logfile.txt").contains("Messaggio: to nobody"));
 }
 
 void TestMainWindow::command_line() {
@@ -733,7 +810,8 @@ void TestMainWindow::close_with_changes() {
     QFETCH(QString, stored);
     write_file("Mixora.dat", ("0\r\n" + dir->filePath("Mixora.db") + "\r\n10\r\n20\r\n700\r\n500\r\nItaliano\r\n").toLocal8Bit());
     Workspace ws;
-    TForm1 form(ws);
+    Session form_session(ws);
+    TForm1 form(form_session);
     form.show();
     QTRY_COMPARE(form.lb_name->text(), QString("Mixora.db"));
     ws.parameters.set_text(3, "1.0");
@@ -785,7 +863,8 @@ void TestMainWindow::port_chosen_after_broken_settings() {
     ModalWatcher watcher;
     {
         Workspace ws;
-        TForm1 form(ws);
+        Session form_session(ws);
+        TForm1 form(form_session);
         form.show();
         QTRY_COMPARE(watcher.texts.size(), 1);
         for (QAction* a : form.Porta1->actions())
@@ -833,7 +912,8 @@ void TestMainWindow::ports_by_stable_name_and_typed_path() {
     {
         // Found by its stable name, shown beside the device name; "NO" stays last.
         Workspace ws;
-        TForm1 form(ws);
+        Session form_session(ws);
+        TForm1 form(form_session);
         QCOMPARE(form.checked_port(), device);
         QAction* item = port_item(form, device);
         QVERIFY(item && item->isChecked());
@@ -851,7 +931,8 @@ void TestMainWindow::ports_by_stable_name_and_typed_path() {
     QVERIFY(!second.start({"--link", own}).isEmpty());
     {
         Workspace ws;
-        TForm1 form(ws);
+        Session form_session(ws);
+        TForm1 form(form_session);
         form.show();
         QTRY_VERIFY_WITH_TIMEOUT(form.windowTitle().contains("QZR4850"), 8000);
         type_path("instrument");
@@ -880,7 +961,8 @@ void TestMainWindow::updater_started_when_present() {
     {
         ModalWatcher watcher;
         Workspace ws;
-        TForm1 form(ws);
+        Session form_session(ws);
+        TForm1 form(form_session);
         QTRY_COMPARE(read_file("update-calls"), QByteArray("Mixora\n"));
         form.close();
     }
@@ -894,7 +976,8 @@ void TestMainWindow::updater_started_when_present() {
 void TestMainWindow::activity_editor_by_double_click() {
     ModalWatcher watcher;
     Workspace ws;
-    TForm1 form(ws);
+    Session form_session(ws);
+    TForm1 form(form_session);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     ws.SG1.set_row_count(3);
@@ -938,7 +1021,8 @@ void TestMainWindow::activity_editor_by_double_click() {
 void TestMainWindow::recipe_editor_by_double_click() {
     ModalWatcher watcher;
     Workspace ws;
-    TForm1 form(ws);
+    Session form_session(ws);
+    TForm1 form(form_session);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     ws.SG1.set_row_count(4);

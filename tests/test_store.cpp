@@ -822,7 +822,7 @@ void TestStore::file_that_is_not_a_database() {
     Workspace fresh;
     identify(fresh, "07", 20);
     fresh.filename = file();
-    open_data_set_at_first_show(*db_, fresh);
+    open_data_set_at_first_show(*db_, fresh, &front_);
     // Said once, to the user and in the log; nothing else tried on it, nothing created in it.
     QCOMPARE(log_lines(), QStringList{"Database: Not a data-set file - " + file()});
     QCOMPARE(front_.messages, QStringList{text(T_NonFileDati).arg(QDir::toNativeSeparators(file()))});

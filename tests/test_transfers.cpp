@@ -6,6 +6,7 @@
 #include "file_commands.h"
 #include "formats.h"
 #include "instrument_commands.h"
+#include "instrument_controller.h"
 #include "instrument_link.h"
 #include "modbus_frame.h"
 #include "register_map.h"
@@ -76,6 +77,8 @@ private slots:
     void failed_writes_data();
     void failed_writes();
     void transfer_under_line_faults();
+    void one_message_per_failure_data();
+    void one_message_per_failure();
     void nothing_sent_when_a_value_does_not_fit_data();
     void nothing_sent_when_a_value_does_not_fit();
     void emptying_the_instrument_is_asked();
@@ -93,6 +96,7 @@ private:
     SimProcess sim_;
     QString link_path_, dump_path_;
     std::unique_ptr<InstrumentLink> link_;
+    std::unique_ptr<InstrumentController> controller_; // title, lists and buttons, as the window has them
     std::unique_ptr<Transfers> t_;
 };
 
@@ -105,6 +109,7 @@ void TestTransfers::init() {
 
 void TestTransfers::cleanup() {
     t_.reset();
+    controller_.reset();
     link_.reset();
     sim_.stop();
 }
@@ -112,7 +117,8 @@ void TestTransfers::cleanup() {
 bool TestTransfers::start(const QStringList& args) {
     if (sim_.start(QStringList{"--link", link_path_, "--no-pacing", "--dump", dump_path_, "--verbose"} + args).isEmpty())
         return false;
-    link_ = std::make_unique<InstrumentLink>(*ws_, front_, short_timing());
+    link_ = std::make_unique<InstrumentLink>(ws_->ident, short_timing());
+    controller_ = std::make_unique<InstrumentController>(*ws_, *db_, *link_, front_);
     link_->cercacom();
     link_->check_saved_port(link_path_);
     link_->modbus().start_thread();
@@ -280,7 +286,8 @@ void TestTransfers::encode_activity() {
     QFETCH(int, offset);
     QFETCH(QVector<uint16_t>, registers);
     QFETCH(QString, error);
-    link_ = std::make_unique<InstrumentLink>(*ws_, front_, short_timing());
+    link_ = std::make_unique<InstrumentLink>(ws_->ident, short_timing());
+    controller_ = std::make_unique<InstrumentController>(*ws_, *db_, *link_, front_);
     t_ = std::make_unique<Transfers>(*db_, *ws_, *link_, front_);
     ws_->ident.decimals = 2;
     fill_sample(*ws_, 3, 0, 0);
@@ -319,7 +326,8 @@ void TestTransfers::unlisted_choices_go_back_as_they_came() {
 }
 
 void TestTransfers::decode_bounds() {
-    link_ = std::make_unique<InstrumentLink>(*ws_, front_, short_timing());
+    link_ = std::make_unique<InstrumentLink>(ws_->ident, short_timing());
+    controller_ = std::make_unique<InstrumentController>(*ws_, *db_, *link_, front_);
     t_ = std::make_unique<Transfers>(*db_, *ws_, *link_, front_);
     ws_->ident.apply_identification(0x0714, 1);
     ws_->ident.apply_decimals(2);
@@ -428,13 +436,14 @@ void TestTransfers::failed_writes_data() {
     QTest::addColumn<int>("page");
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("stored"); // items the instrument counts afterwards
+    QTest::addColumn<QString>("failed"); // what the status bar names
     // Requests: 2 for the probe; an activity takes 3 (stage, store, count).
     QTest::newRow("third activity refused") << "exception@10:4" << int(kPageActivities)
-                                            << text(T_ErrorWritingActivity) + "3" << 2;
+                                            << text(T_ErrorWritingActivity) + "3" << 2 << text(T_Attivita) + " 3";
     // A recipe of 3 steps takes 9 (3 × stage and store, header, store, count); the second step
     // of recipe 2 is refused.
     QTest::newRow("step of the second recipe refused") << "exception@14:4" << int(kPageRecipes)
-                                                       << text(T_ErroreScritturaPasso) << 1;
+                                                       << text(T_ErroreScritturaPasso) << 1 << text(T_Ricetta) + " 2";
 }
 
 void TestTransfers::failed_writes() {
@@ -442,10 +451,14 @@ void TestTransfers::failed_writes() {
     QFETCH(int, page);
     QFETCH(QString, message);
     QFETCH(int, stored);
+    QFETCH(QString, failed);
     QVERIFY(start({"--fault", fault}));
     fill_sample(*ws_, 5, 4, 3);
     BtWriteClick(*t_, page);
-    QVERIFY2(front_.messages.value(0) == message, qPrintable(front_.messages.join(" | ")));
+    // One failure, one message: the one that says best what failed.
+    QVERIFY2(front_.messages == QStringList{message}, qPrintable(front_.messages.join(" | ")));
+    QVERIFY(!t_->last_transfer.ok);
+    QCOMPARE(t_->last_transfer.failed, failed);
     const QJsonObject memory = dump();
     if (page == kPageActivities) {
         // The count follows what is stored: never a count of activities not sent.
@@ -453,7 +466,6 @@ void TestTransfers::failed_writes() {
         return;
     }
     // A half-sent recipe is neither given its header nor stored.
-    QCOMPARE(front_.messages.value(1), text(T_RecipeWriteError));
     QCOMPARE(memory.value("recipe_count").toInt(), stored);
     const QJsonArray recipes = memory.value("recipes").toArray();
     QCOMPARE(recipes.size(), 1);
@@ -486,6 +498,51 @@ void TestTransfers::transfer_under_line_faults() {
         QCOMPARE(int(ws_->recipes.recipe_step_count[r - 1]), 4);
         QCOMPARE(int(ws_->recipes.recipe_step_activity[r - 1][3]), 4);
     }
+}
+
+void TestTransfers::one_message_per_failure_data() {
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("failed"); // what the status bar names besides "non riuscita"
+    // Requests: 2 for the probe and 1 link check, then 2 an item read (select, read), 2 a text
+    // written (stage, store), a link check between groups of texts; the instrument holds 12
+    // activities and 6 recipes of 4 steps.
+    QTest::newRow("activity read refused") << QStringList{"exception@6:2"} << false << int(kPageActivities)
+                                           << text(T_ActivityReadError) << text(T_Attivita) + " 2";
+    QTest::newRow("activity read unanswered")
+        << QStringList{"drop@6", "drop@7", "drop@8", "drop@9"} << false << int(kPageActivities)
+        << text(T_ActivityReadError) << text(T_Attivita) + " 2";
+    QTest::newRow("activity read corrupted") << QStringList{"bad-crc@6"} << false << int(kPageActivities)
+                                             << text(T_ActivityReadError) << text(T_Attivita) + " 2";
+    QTest::newRow("recipe step read refused") << QStringList{"exception@14:2"} << false << int(kPageRecipes)
+                                              << text(T_ErroreRicezionePasso) << text(T_Ricetta) + " 2";
+    // The parameter blocks came, a group of texts did not: no success.
+    QTest::newRow("header read refused") << QStringList{"exception@7:2"} << false << int(kPageParameters)
+                                         << text(T_HeaderReadError) << text(T_Parametro) + " 27-29";
+    QTest::newRow("code write refused") << QStringList{"exception@25:4"} << true << int(kPageParameters)
+                                        << text(T_CodeWriteError) << text(T_Parametro) + " 35-39";
+}
+
+void TestTransfers::one_message_per_failure() {
+    QFETCH(QStringList, faults);
+    QFETCH(bool, write);
+    QFETCH(int, page);
+    QFETCH(QString, message);
+    QFETCH(QString, failed);
+    QStringList args{"--load", preload(12, 6)};
+    for (const QString& f : faults) args << "--fault" << f;
+    QVERIFY(start(args));
+    if (write) fill_sample(*ws_, 5, 4, 3);
+    (write ? BtWriteClick : btReadClick)(*t_, page);
+    // Said once, by the command, with what failed; nothing more from the link, later either.
+    QTest::qWait(4 * short_timing().attempt_ms);
+    QVERIFY2(front_.messages == QStringList{message}, qPrintable(front_.messages.join(" | ")));
+    QVERIFY(!t_->last_transfer.ok);
+    QCOMPARE(t_->last_transfer.failed, failed);
+    QCOMPARE(t_->last_transfer.page, page);
+    QVERIFY(!ws_->transfer_running());
 }
 
 void TestTransfers::nothing_sent_when_a_value_does_not_fit_data() {

@@ -2,6 +2,7 @@
 // numeric field and cell, text the instrument cannot carry refused where it is typed.
 #include "activity_editor_window.h"
 #include "main_window.h"
+#include "session.h"
 #include "sim_process.h"
 #include "status_line.h"
 #include "transfers.h"
@@ -300,7 +301,8 @@ void TestWindowSafety::unsaved_work_asked_about() {
     const QString db = dir_->filePath("Mixora.db");
     start_window(dir_->path(), db, port);
     Workspace ws;
-    TForm1 form(ws);
+    Session form_session(ws);
+    TForm1 form(form_session);
     form.show();
     QTRY_COMPARE(form.lb_name->text(), QString("Mixora.db"));
     if (command == "F5") QTRY_VERIFY_WITH_TIMEOUT(form.btRead->isEnabled(), 10000);
@@ -345,7 +347,8 @@ void TestWindowSafety::unsaved_mark_after_file_commands() {
     const QString db = dir_->filePath("Mixora.db");
     start_window(dir_->path(), db);
     Workspace ws;
-    TForm1 form(ws);
+    Session form_session(ws);
+    TForm1 form(form_session);
     form.show();
     QTRY_COMPARE(form.lb_name->text(), QString("Mixora.db"));
     const auto marked = [&form] {

@@ -2,6 +2,7 @@
 #include "application.h"
 #include "language_check.h"
 #include "main_window.h"
+#include "session.h"
 #include "workspace.h"
 
 #include <QApplication>
@@ -69,6 +70,8 @@ int main(int argc, char* argv[]) {
     app.setFont(mixora::window_font(13, true));
 
     mixora::Workspace ws;
+    // The data set, the link, the transfers and the settings; the window shows them.
+    mixora::Session session(ws);
     mixora::TForm1* window = nullptr;
     bool close_requested = false;
 
@@ -98,7 +101,7 @@ int main(int argc, char* argv[]) {
         }
         mixora::TForm1::start_file = QFileInfo(arg).absoluteFilePath();
     }
-    mixora::TForm1 form(ws);
+    mixora::TForm1 form(session);
     window = &form;
     if (close_requested) {
         form.close_by_signal();

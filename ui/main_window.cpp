@@ -7,9 +7,11 @@
 #include "activity_list_editing.h"
 #include "editor_guard.h"
 #include "recipe_editor_window.h"
+#include "session.h"
 #include "database.h"
 #include "file_commands.h"
 #include "instrument_commands.h"
+#include "instrument_controller.h"
 #include "instrument_link.h"
 #include "transfers.h"
 #include "parameter_pages.h"
@@ -71,10 +73,9 @@ QString ask_file_name(QWidget* owner, const QString& title, const QString& folde
 
 } // namespace
 
-TForm1::TForm1(Workspace& workspace, QWidget* parent)
-    : QMainWindow(parent), ws(workspace), db(std::make_unique<Database>(this)),
-      link(std::make_unique<InstrumentLink>(workspace, *this)),
-      transfers(std::make_unique<Transfers>(*db, workspace, *link, *this)) {
+TForm1::TForm1(Session& s, QWidget* parent)
+    : QMainWindow(parent), session(s), ws(s.ws), fdati(s.settings), db(&s.db), link(&s.link), transfers(&s.transfers) {
+    session.attach(*this);
     setObjectName(QStringLiteral("Form1"));
     build_controls();
     build_menus();
@@ -88,7 +89,7 @@ TForm1::TForm1(Workspace& workspace, QWidget* parent)
     creation_steps();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() { session.detach(); }
 
 void TForm1::build_controls() {
     auto* central = new QWidget(this);
@@ -393,9 +394,9 @@ void TForm1::connect_commands() {
     connect(parameter_pages, &ParameterPageView::value_committed, this, &TForm1::value_committed);
     connect(parameter_pages, &ParameterPageView::text_refused, this, [this](const QString& why) { message(why); });
 
-    link->set_refill_input_lists([this] { refill_input_lists(); });
-    connect(link.get(), &InstrumentLink::ports_changed, this, [this] { set_port_menu(link->ports()); });
-    connect(link.get(), &InstrumentLink::checked_port_changed, this, &TForm1::check_port);
+    connect(link, &InstrumentLink::ports_changed, this, [this] { set_port_menu(link->ports()); });
+    tell_open_failures(*link, *this);
+    connect(link, &InstrumentLink::checked_port_changed, this, &TForm1::check_port);
     connect(port_group_, &QActionGroup::triggered, this, [this](QAction* item) {
         if (refuse_during_transfer()) {
             check_port(link->checked_port());
@@ -408,7 +409,8 @@ void TForm1::connect_commands() {
             if (refuse_during_transfer()) return;
             const QString current = link->checked_port();
             const QString path = ask_device_path(this, current.startsWith(u'/') ? current : QStringLiteral("/dev/"));
-            if (!path.isEmpty()) link->choose_device_path(path);
+            QString why;
+            if (!path.isEmpty() && !link->choose_device_path(path, &why) && !why.isEmpty()) message(why);
         });
 }
 

@@ -23,6 +23,7 @@ namespace mixora {
 
 class Database;
 class InstrumentLink;
+class Session;
 class ParameterPageView;
 class RecipeListBox;
 class StringGridView;
@@ -37,8 +38,8 @@ class Workspace;
 class TForm1 : public QMainWindow, public Front {
     Q_OBJECT
 public:
-    // Runs the window creation steps.
-    explicit TForm1(Workspace& ws, QWidget* parent = nullptr);
+    // Runs the window creation steps; shows what `session` does, as its Front.
+    explicit TForm1(Session& session, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // Front
@@ -52,11 +53,12 @@ public:
     QString choose_save_file(const QString& folder) override;
     QString choose_new_file(const QString& folder) override;
 
+    Session& session;
     Workspace& ws;
-    Fdati fdati;
-    std::unique_ptr<Database> db;         // the data-set file in use
-    std::unique_ptr<InstrumentLink> link; // the instrument on its serial port
-    std::unique_ptr<Transfers> transfers; // activities, recipes and parameters with the instrument
+    Fdati& fdati;
+    Database* const db;              // the data-set file in use
+    InstrumentLink* const link;      // the instrument on its serial port
+    Transfers* const transfers;      // activities, recipes and parameters with the instrument
 
     // Controls, by their names in the data model.
     QTabWidget* Pager = nullptr;

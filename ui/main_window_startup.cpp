@@ -129,7 +129,7 @@ void TForm1::first_show_remaining_steps() {
     ws.lists.rebuild_input_functions();
     refill_input_lists();
     ws.rebuild_lists();
-    open_data_set_at_first_show(*db, ws);
+    open_data_set_at_first_show(*db, ws, this);
 }
 
 void TForm1::close_by_signal() {

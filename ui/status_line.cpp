@@ -67,9 +67,11 @@ void StatusLine::refresh() {
         return;
     }
     const TextId result = last.cancelled ? T_StatoInterrotto : last.ok ? T_StatoRiuscito : T_StatoNonRiuscito;
+    // A partial result names what failed.
+    const QString outcome = last.ok || last.failed.isEmpty() ? text(result) : text(result) + QStringLiteral(" (") + last.failed + u')';
     lb_trasferimento->setText(text(T_StatoTrasferimento)
                                   .arg(text(last.write ? T_StatoScrittura : T_StatoLettura), page_name(last.page),
-                                       text(result), QString::number(double(last.ms) / 1000.0, 'f', 1)));
+                                       outcome, QString::number(double(last.ms) / 1000.0, 'f', 1)));
 }
 
 } // namespace mixora

@@ -26,40 +26,33 @@ void on_interrupt(int) {
 
 } // namespace
 
-InstrumentSession::InstrumentSession(Workspace& ws, Database& db, TerminalFront& front)
-    : ws_(ws), db_(db), front_(front), link_(ws, front) {
-    // As the window does at a first identification: the input lists of this instrument, and the
-    // parameters loaded again with them.
-    link_.set_refill_input_lists([this] { refill_input_lists(db_, ws_); });
+InstrumentSession::InstrumentSession(Workspace& ws, TerminalFront& front) : ws_(ws), session_(ws) {
+    session_.attach(front);
 }
 
-InstrumentSession::~InstrumentSession() { link_.shutdown(); }
+InstrumentSession::~InstrumentSession() { session_.link.shutdown(); }
 
 bool InstrumentSession::connect(const QString& port, QString* error) {
     port_ = port;
-    link_.set_porta(port);
-    // The link's own message ("... non disponibile") says less than the port's reason.
-    front_.hold_messages(true);
-    const bool opened = link_.impostacom();
-    front_.hold_messages(false);
-    if (!opened) {
+    InstrumentLink& link = session_.link;
+    link.set_porta(port);
+    if (!link.impostacom()) {
         *error = QStringLiteral("cannot open port %1: %2")
-                     .arg(port, link_.modbus().port_error().isEmpty() ? QStringLiteral("not available")
-                                                                      : link_.modbus().port_error());
+                     .arg(port, link.modbus().port_error().isEmpty() ? QStringLiteral("not available")
+                                                                     : link.modbus().port_error());
         return false;
     }
-    link_.modbus().start_thread();
-    const ProbeResult probed = link_.probe();
+    link.modbus().start_thread();
+    const ProbeResult probed = link.probe();
     if (!probed.ok()) {
         *error = interrupted() ? QStringLiteral("interrupted")
                                : QStringLiteral("no instrument answers on %1 (%2)").arg(port, describe(probed));
         return false;
     }
     ws_.lists.rebuild_input_functions();
-    refill_input_lists(db_, ws_);
+    refill_input_lists(session_.db, ws_);
     ws_.lists.rebuild_activity_types(ws_.ident.variant);
     ws_.apply_generation();
-    transfers_ = std::make_unique<Transfers>(db_, ws_, link_, front_);
     return true;
 }
 
@@ -69,8 +62,8 @@ QString InstrumentSession::description() const {
 
 void InstrumentSession::catch_interrupt() {
     if (signal_pipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM, 0, signal_pipe) != 0) return;
-    auto* notifier = new QSocketNotifier(signal_pipe[0], QSocketNotifier::Read, &link_);
-    QObject::connect(notifier, &QSocketNotifier::activated, &link_, [this] {
+    auto* notifier = new QSocketNotifier(signal_pipe[0], QSocketNotifier::Read, &session_.link);
+    QObject::connect(notifier, &QSocketNotifier::activated, &session_.link, [this] {
         char byte;
         [[maybe_unused]] const auto got = ::read(signal_pipe[0], &byte, 1);
         stop_after_transaction();
@@ -82,7 +75,7 @@ void InstrumentSession::catch_interrupt() {
 bool InstrumentSession::interrupted() { return interrupt_seen; }
 
 void InstrumentSession::stop_after_transaction() {
-    ModbusLink& m = link_.modbus();
+    ModbusLink& m = session_.link.modbus();
     if (!m.in_transaction()) {
         m.shutdown();
         return;

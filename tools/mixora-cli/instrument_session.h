@@ -1,11 +1,10 @@
 #pragma once
-// One instrument on one port for the length of a command: the link with its supervision thread
-// (no link check, no reconnection timer: a command either finishes or fails), identification, and
-// the program's transfers over it. Ctrl-C lets the transaction on the line end, then stops.
+// One instrument on one port for the length of a command: the program's Session (data set, link,
+// transfers) shown on a terminal, with the supervision thread but no link check and no
+// reconnection timer: a command either finishes or fails. Ctrl-C lets the transaction on the line
+// end, then stops.
 
-#include "database.h"
-#include "instrument_link.h"
-#include "transfers.h"
+#include "session.h"
 #include "workspace.h"
 
 #include <QString>
@@ -17,14 +16,15 @@ class TerminalFront;
 
 class InstrumentSession {
 public:
-    InstrumentSession(Workspace& ws, Database& db, TerminalFront& front);
+    InstrumentSession(Workspace& ws, TerminalFront& front);
     ~InstrumentSession();
 
     // Opens `port` and identifies the instrument; false with `error` set (one line).
     bool connect(const QString& port, QString* error);
 
-    Transfers& transfers() { return *transfers_; }
-    InstrumentLink& link() { return link_; }
+    Transfers& transfers() { return session_.transfers; }
+    InstrumentLink& link() { return session_.link; }
+    Database& db() { return session_.db; }
     // "QZR4850 Pr.07 Rel.2.0 on /dev/pts/3"
     QString description() const;
 
@@ -37,10 +37,7 @@ private:
     void stop_after_transaction();
 
     Workspace& ws_;
-    Database& db_;
-    TerminalFront& front_;
-    InstrumentLink link_;
-    std::unique_ptr<Transfers> transfers_;
+    Session session_;
     QString port_;
 };
 

@@ -49,7 +49,10 @@ QString kinds_text(const Kinds& k) {
 // Holds the link for a whole command, as the window's transfer commands do.
 class TransferRun {
 public:
-    explicit TransferRun(InstrumentSession& s) : ws_(s.transfers().ws), op_(s.link()) { ws_.set_transfer_running(true); }
+    explicit TransferRun(InstrumentSession& s) : ws_(s.transfers().ws), op_(s.link()) {
+        ws_.set_transfer_running(true);
+        s.transfers().clear_failure();
+    }
     ~TransferRun() { ws_.set_transfer_running(false); }
 
 private:
@@ -57,11 +60,15 @@ private:
     InstrumentLink::Operation op_;
 };
 
-// Reads the chosen kinds into the session's working copy; true only when every item came and no
-// failure was reported on the way.
+// The transfer's one message, when it failed; true when nothing did.
+bool said(Transfers& t, TerminalFront& front, bool ok) {
+    if (t.failure()) front.message(t.failure()->message);
+    return ok && !t.failure() && !InstrumentSession::interrupted();
+}
+
+// Reads the chosen kinds into the session's working copy; true only when every item came.
 bool read_instrument(InstrumentSession& s, TerminalFront& front, const Kinds& kinds) {
     Transfers& t = s.transfers();
-    const int shown = front.messages_shown();
     TransferRun run(s);
     bool ok = true;
     if (ok && kinds.activities) {
@@ -79,18 +86,17 @@ bool read_instrument(InstrumentSession& s, TerminalFront& front, const Kinds& ki
         ok = t.read_parameters();
         front.end_phase(ok ? 1 : 0);
     }
-    return ok && front.messages_shown() == shown && !InstrumentSession::interrupted();
+    return said(t, front, ok);
 }
 
 // Writes the chosen kinds; on a failure `how_far` says what was written ("recipes 1–187 of 1000
 // written").
 bool write_instrument(InstrumentSession& s, TerminalFront& front, const Kinds& kinds, QString* how_far) {
     Transfers& t = s.transfers();
-    const int shown = front.messages_shown();
     TransferRun run(s);
     const auto phase = [&](TextId kind, const QString& label, int total, const std::function<bool()>& write) {
         front.begin_phase(label, [total] { return total; });
-        const bool ok = write() && front.messages_shown() == shown && !InstrumentSession::interrupted();
+        const bool ok = write() && !t.failure() && !InstrumentSession::interrupted();
         const int done = ok ? total : t.items_done();
         front.end_phase(done);
         if (!ok)
@@ -105,11 +111,11 @@ bool write_instrument(InstrumentSession& s, TerminalFront& front, const Kinds& k
         ok = phase(T_recipes, QStringLiteral("writing recipes"), t.ws.recipe_count(), [&t] { return t.write_all_recipes(); });
     if (ok && kinds.parameters) {
         front.begin_phase(QStringLiteral("writing parameters"), [] { return 1; });
-        ok = t.write_parameters() && front.messages_shown() == shown && !InstrumentSession::interrupted();
+        ok = t.write_parameters() && !t.failure() && !InstrumentSession::interrupted();
         front.end_phase(ok ? 1 : 0);
         if (!ok) *how_far = text(T_ErroreScritturaParametri);
     }
-    return ok;
+    return said(t, front, ok);
 }
 
 // A data-set file with empty tables in `dir`, for what the instrument holds.
@@ -148,8 +154,7 @@ int run_ports() {
 
 int run_identify(const Options& o, TerminalFront& front) {
     Workspace ws;
-    Database db(&front);
-    InstrumentSession session(ws, db, front);
+    InstrumentSession session(ws, front);
     session.catch_interrupt();
     QString error;
     if (!session.connect(o.port, &error))
@@ -166,7 +171,8 @@ int run_identify(const Options& o, TerminalFront& front) {
 int run_read(const Options& o, TerminalFront& front) {
     if (const auto problem = data_set_problem(o.db, Use::Write, true)) return fail(front, kExitDataSet, *problem);
     Workspace ws;
-    Database db(&front);
+    InstrumentSession session(ws, front);
+    Database& db = session.db();
     QString error;
     const auto scratch = scratch_folder(&error);
     if (!scratch) return fail(front, kExitDataSet, error);
@@ -176,7 +182,6 @@ int run_read(const Options& o, TerminalFront& front) {
     ws.filename = *staging;
     db.replace_reading_connection(*staging);
 
-    InstrumentSession session(ws, db, front);
     session.catch_interrupt();
     if (!session.connect(o.port, &error))
         return InstrumentSession::interrupted() ? interrupted(front, QStringLiteral("nothing written")) : fail(front, kExitInstrument, error);
@@ -218,14 +223,14 @@ int run_write(const Options& o, TerminalFront& front) {
         return fail(front, kExitDataSet, file + QStringLiteral(": ") + refusal_text(*file_problems).replace(u'\n', QLatin1String("; ")));
 
     Workspace ws;
-    Database db(&front);
     ws.filename = *copy;
-    InstrumentSession session(ws, db, front);
+    InstrumentSession session(ws, front);
+    Database& db = session.db();
     session.catch_interrupt();
     if (!session.connect(o.port, &error))
         return InstrumentSession::interrupted() ? interrupted(front, QStringLiteral("nothing sent")) : fail(front, kExitInstrument, error);
     const int messages = front.messages_shown();
-    open_data_set_at_first_show(db, ws);
+    open_data_set_at_first_show(db, ws, &front);
     if (front.messages_shown() != messages)
         return fail(front, kExitDataSet, QStringLiteral("%1 could not be loaded: nothing sent").arg(file));
     Transfers& t = session.transfers();
@@ -305,7 +310,8 @@ int run_write(const Options& o, TerminalFront& front) {
 int run_diff(const Options& o, TerminalFront& front) {
     if (const auto problem = data_set_problem(o.db, Use::Read, false)) return fail(front, kExitDataSet, *problem);
     Workspace ws;
-    Database db(&front);
+    InstrumentSession session(ws, front);
+    Database& db = session.db();
     QString error;
     const auto scratch = scratch_folder(&error);
     if (!scratch) return fail(front, kExitDataSet, error);
@@ -313,7 +319,6 @@ int run_diff(const Options& o, TerminalFront& front) {
     if (!staging) return fail(front, kExitDataSet, error);
     ws.filename = *staging;
     db.replace_reading_connection(*staging);
-    InstrumentSession session(ws, db, front);
     session.catch_interrupt();
     if (!session.connect(o.port, &error))
         return InstrumentSession::interrupted() ? interrupted(front, QStringLiteral("nothing compared")) : fail(front, kExitInstrument, error);
@@ -356,7 +361,7 @@ int run_import(const Options& o, TerminalFront& front) {
     const auto tables = read_import(o.from, &error);
     if (!tables) return fail(front, kExitDataSet, error);
     if (const auto problem = data_set_problem(o.db, Use::Write, true)) return fail(front, kExitDataSet, *problem);
-    Database db(&front);
+    Database db;
     if (!write_import(db, o.db, *tables, &error)) return fail(front, kExitDataSet, error);
     QStringList counts;
     for (const ImportedTable& t : *tables) counts << QStringLiteral("%1 %2 rows").arg(table_name(t.table)).arg(t.rows.size());

@@ -28,7 +28,6 @@ TerminalFront::TerminalFront(bool quiet) : quiet_(quiet), tty_(::isatty(STDERR_F
 
 void TerminalFront::message(const QString& text) {
     ++messages_;
-    if (held_) return;
     clear_bar();
     // Message boxes may hold several lines; a terminal message is one.
     QString line = text;

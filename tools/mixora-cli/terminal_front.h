@@ -31,8 +31,6 @@ public:
     // Ends the phase with the count of items it did (not the count it meant to do).
     void end_phase(int done);
     int messages_shown() const { return messages_; }
-    // While held, messages are kept from the terminal (the caller says it better).
-    void hold_messages(bool hold) { held_ = hold; }
 
 private:
     void clear_bar();
@@ -47,7 +45,6 @@ private:
     int last_step_ = -1; // plain lines: the last tenth reported
     qint64 last_draw_ms_ = -1000;
     int messages_ = 0;
-    bool held_ = false;
 };
 
 } // namespace mixora::cli

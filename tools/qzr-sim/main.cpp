@@ -54,7 +54,7 @@ void sleep_until(int64_t t) {
     }
 }
 
-enum class FaultKind { Drop, BadCrc, Split, OtherSlave, Exception, Late };
+enum class FaultKind { Drop, BadCrc, Split, OtherSlave, Exception, Late, Hold };
 
 struct Fault {
     FaultKind kind;
@@ -72,7 +72,8 @@ bool parse_fault(QString text, Fault& f) {
     static const QList<std::pair<QString, std::pair<FaultKind, int>>> kinds = {
         {"drop", {FaultKind::Drop, 0}},          {"bad-crc", {FaultKind::BadCrc, 0}},
         {"split", {FaultKind::Split, 10}},       {"other-slave", {FaultKind::OtherSlave, 2}},
-        {"exception", {FaultKind::Exception, 4}}, {"late", {FaultKind::Late, 4000}}};
+        {"exception", {FaultKind::Exception, 4}}, {"late", {FaultKind::Late, 4000}},
+        {"hold", {FaultKind::Hold, 3700}}};
     bool ok = false;
     for (const auto& [name, kind] : kinds) {
         if (name != parts[0]) continue;
@@ -155,6 +156,19 @@ public:
         }
     }
     bool partial() const { return !buf_.isEmpty(); }
+
+    // Replies held back by the hold fault go out when their time has come.
+    void send_held() {
+        while (!held_.isEmpty() && held_.first().first <= now_ns()) {
+            log("tx held", held_.first().second);
+            line_.send(held_.takeFirst().second, 0);
+        }
+    }
+    // Milliseconds until the next held reply is due; -1 when none is held.
+    int next_held_ms() const {
+        if (held_.isEmpty()) return -1;
+        return int(std::max<int64_t>(0, (held_.first().first - now_ns()) / 1000000 + 1));
+    }
     void drop_stale_partial() {
         if (!buf_.isEmpty() && now_ns() - last_byte_ns_ > int64_t(kPartialFrameMs) * 1000000) {
             log("noise", buf_);
@@ -230,6 +244,14 @@ private:
         if (due(FaultKind::OtherSlave, arg)) reply[0] = char(arg);
         append_crc(reply);
         if (due(FaultKind::BadCrc, arg)) reply[reply.size() - 1] = char(reply.at(reply.size() - 1) ^ 0x5A);
+        if (due(FaultKind::Hold, arg)) {
+            // A relay that keeps this reply back while the line goes on: later requests are heard
+            // and answered, and this reply arrives in the middle of them.
+            log("held", reply);
+            held_.append({std::max(not_before, now_ns()) + int64_t(arg) * 1000000, reply});
+            std::sort(held_.begin(), held_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            return;
+        }
         const bool late = due(FaultKind::Late, arg);
         if (late) not_before = std::max(not_before, now_ns()) + int64_t(arg) * 1000000;
         log("tx", reply);
@@ -260,6 +282,7 @@ private:
     int64_t first_byte_ns_ = 0;
     int64_t last_byte_ns_ = 0;
     long count_ = 0; // well-formed requests to this slave
+    QList<std::pair<int64_t, QByteArray>> held_; // due time and reply
 };
 
 bool dump(const QString& path, const SimInstrument& sim) {
@@ -291,7 +314,7 @@ int main(int argc, char** argv) {
     const QCommandLineOption no_pacing("no-pacing", "Send replies at once instead of at 86.8 us a byte.");
     const QCommandLineOption fault("fault",
         "Fault on every Nth request (kind:N) or on the Nth only (kind@N): drop, bad-crc, split[:gap ms], "
-        "other-slave[:address], exception[:code], late[:delay ms]. May be repeated.", "kind:N[:arg]");
+        "other-slave[:address], exception[:code], late[:delay ms], hold[:delay ms]. May be repeated.", "kind:N[:arg]");
     const QCommandLineOption silent("silent", "Start without answering (SIGUSR2 toggles).");
     const QCommandLineOption verbose("verbose", "Log every frame on standard error.");
     parser.addOptions({variant, release, decimals, capacity, load, dump_to, link, no_pacing, fault, silent, verbose});
@@ -368,8 +391,11 @@ int main(int argc, char** argv) {
             g_toggle_silence = 0;
             modbus.toggle_silence();
         }
+        modbus.send_held();
         pollfd pfd{master, POLLIN, 0};
-        const int ready = poll(&pfd, 1, modbus.partial() ? kPartialFrameMs / 4 : kIdlePollMs);
+        int wait_ms = modbus.partial() ? kPartialFrameMs / 4 : kIdlePollMs;
+        if (modbus.next_held_ms() >= 0) wait_ms = std::min(wait_ms, modbus.next_held_ms());
+        const int ready = poll(&pfd, 1, wait_ms);
         if (ready < 0) continue; // a signal
         if (ready == 0 || !(pfd.revents & POLLIN)) {
             // POLLHUP without data: nobody has the line open; look again later.

@@ -5,9 +5,10 @@
 
 namespace mixora {
 
-bool fits_instrument_text(const QString& text, QString* why) {
+bool fits_instrument_text(const QString& text, QString* why, bool keep_glyphless) {
     for (int i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
+        if (keep_glyphless && is_glyphless_byte(c)) continue;
         const bool control = c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F);
         const bool encodable = !c.isSurrogate() && from_cp1252(to_cp1252(QString(c))) == QString(c);
         if (!control && encodable) continue;

@@ -8,6 +8,8 @@ namespace mixora {
 
 // True when every character of `text` has a Windows-1252 byte and is not a control character.
 // Otherwise false, and `why` (when given) says which character cannot be kept, ready for a message.
-bool fits_instrument_text(const QString& text, QString* why = nullptr);
+// With `keep_glyphless`, a byte the code page has no glyph for (U+0081, ...) fits as well: it can
+// only have come from the instrument, and it goes back as it came; typing one is refused.
+bool fits_instrument_text(const QString& text, QString* why = nullptr, bool keep_glyphless = false);
 
 } // namespace mixora

@@ -1,5 +1,7 @@
 #include "recipe_list.h"
 
+#include "register_text.h"
+
 namespace mixora {
 
 void RecipeListModel::set_caption(int i, const QString& caption) {
@@ -53,7 +55,7 @@ int RecipeListModel::rowCount(const QModelIndex& parent) const {
 
 QVariant RecipeListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= count()) return {};
-    if (role == Qt::DisplayRole) return captions_[index.row()];
+    if (role == Qt::DisplayRole) return visible_text(captions_[index.row()]);
     if (role == InfoRole) return QString::number(index.row() + 1);
     return {};
 }

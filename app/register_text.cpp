@@ -11,6 +11,9 @@ constexpr char16_t kHigh[32] = {
 
 char encode_char(char16_t c) {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return char(c);
+    // A byte the code page leaves undefined came in as the character of the same number and goes
+    // back as that byte, so that an instrument text survives whatever bytes it holds.
+    if (c < 0xA0 && kHigh[c - 0x80] == 0) return char(c);
     for (int i = 0; i < 32; ++i)
         if (kHigh[i] != 0 && kHigh[i] == c) return char(0x80 + i);
     return '?';
@@ -62,6 +65,22 @@ QString unpack_text(const uint16_t* regs, int registers) {
 
 QString unpack_text(const QVector<uint16_t>& regs) {
     return unpack_text(regs.constData(), int(regs.size()));
+}
+
+bool is_glyphless_byte(QChar c) {
+    const char16_t u = c.unicode();
+    return u >= 0x80 && u < 0xA0 && kHigh[u - 0x80] == 0;
+}
+
+QString visible_text(const QString& text) {
+    QString out;
+    for (QChar c : text) {
+        if (is_glyphless_byte(c))
+            out += QStringLiteral("\\x%1").arg(uint(c.unicode()), 2, 16, QChar(u'0'));
+        else
+            out += c;
+    }
+    return out;
 }
 
 QString without_zero_bytes(const QString& text) {

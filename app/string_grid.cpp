@@ -1,5 +1,7 @@
 #include "string_grid.h"
 
+#include "register_text.h"
+
 namespace mixora {
 
 StringGridModel::StringGridModel(int columns, const QStringList& headers, QObject* parent)
@@ -7,6 +9,7 @@ StringGridModel::StringGridModel(int columns, const QStringList& headers, QObjec
     QStringList header = headers;
     while (header.size() < columns_) header.append(QString());
     cells_.append(header);
+    raw_.append(QMap<int, int>());
 }
 
 void StringGridModel::set_row_count(int rows) {
@@ -15,6 +18,7 @@ void StringGridModel::set_row_count(int rows) {
     beginResetModel();
     while (cells_.size() > rows) cells_.removeLast();
     while (cells_.size() < rows) cells_.append(QStringList(QVector<QString>(columns_)));
+    raw_.resize(rows);
     if (sel_bottom_ >= rows) sel_top_ = sel_bottom_ = -1;
     endResetModel();
 }
@@ -36,6 +40,7 @@ void StringGridModel::set_cell(int row, int col, const QString& text) {
     if (row < 0 || row >= row_count() || col < 0 || col >= columns_) return;
     if (cells_[row][col] == text) return;
     cells_[row][col] = text;
+    raw_[row].remove(col);
     if (row == 0) {
         emit headerDataChanged(Qt::Horizontal, col, col);
     } else if (col < visible_) {
@@ -52,6 +57,7 @@ void StringGridModel::insert_row(int before) {
     before = qBound(1, before, row_count());
     beginInsertRows({}, before - 1, before - 1);
     cells_.insert(before, QStringList(QVector<QString>(columns_)));
+    raw_.insert(before, QMap<int, int>());
     endInsertRows();
 }
 
@@ -59,6 +65,7 @@ void StringGridModel::remove_row(int row) {
     if (row < 1 || row >= row_count()) return;
     beginRemoveRows({}, row - 1, row - 1);
     cells_.removeAt(row);
+    raw_.removeAt(row);
     endRemoveRows();
     if (sel_bottom_ >= row_count()) clear_selection();
 }
@@ -67,7 +74,21 @@ void StringGridModel::move_row(int from, int to) {
     if (from < 1 || to < 1 || from >= row_count() || to >= row_count() || from == to) return;
     beginResetModel();
     cells_.move(from, to);
+    raw_.move(from, to);
     endResetModel();
+}
+
+std::optional<int> StringGridModel::raw(int row, int col) const {
+    if (row < 1 || row >= row_count() || !raw_[row].contains(col)) return std::nullopt;
+    return raw_[row].value(col);
+}
+
+void StringGridModel::set_raw(int row, int col, std::optional<int> value) {
+    if (row < 1 || row >= row_count() || col < 0 || col >= columns_) return;
+    if (value)
+        raw_[row].insert(col, *value);
+    else
+        raw_[row].remove(col);
 }
 
 void StringGridModel::select_rows(int top, int bottom) {
@@ -108,7 +129,7 @@ QVariant StringGridModel::data(const QModelIndex& index, int role) const {
     const int row = index.row() + 1, col = index.column();
     switch (role) {
     case Qt::DisplayRole:
-        return cell(row, col);
+        return visible_text(cell(row, col));
     case MarkRole:
         return mark(row, col);
     default:

@@ -4,9 +4,11 @@
 // counted them; the Qt side sees data rows 1.. as rows 0.. and row 0 as the horizontal header.
 
 #include <QAbstractTableModel>
+#include <QMap>
 #include <QStringList>
 #include <QVector>
 #include <functional>
+#include <optional>
 
 namespace mixora {
 
@@ -33,6 +35,13 @@ public:
     void insert_row(int before);   // an empty row before `before` (data rows only)
     void remove_row(int row);
     void move_row(int from, int to);
+
+    // The value the instrument holds for a cell whose list has no name for it (the cell then shows
+    // no entry). It belongs to the row: inserts, removals and moves carry it, a new row has none,
+    // and a cell given another text loses it, since the user has then chosen a value.
+    std::optional<int> raw(int row, int col) const;
+    void set_raw(int row, int col, std::optional<int> value);
+    QMap<int, int> raw_row(int row) const { return raw_.value(row); }
 
     // Selected data rows (first..last), or -1 when nothing is selected.
     int selection_top() const { return sel_top_; }
@@ -61,6 +70,7 @@ private:
     int columns_;
     int visible_;
     QVector<QStringList> cells_;
+    QVector<QMap<int, int>> raw_; // by row, as cells_: column -> register value
     int sel_top_ = -1, sel_bottom_ = -1;
     std::function<int(int, int)> marks_;
 };

@@ -183,6 +183,7 @@ const QHash<int, QString>& design_table() {
         {67179, QStringLiteral("%1: nessuno di %2 scritto")},
         {67180, QStringLiteral("Una risposta giunta in ritardo ha reso incerta la lettura: %1 %2 riletto.")},
         {67181, QStringLiteral("Risposte in ritardo: la lettura di %1 %2 non è certa.")},
+        {67300, QStringLiteral("%1 valori senza nome, tenuti come lo strumento li ha: %2")},
         {66800, QStringLiteral("Versione %1\nQt %2 - SQLite %3")},
     };
     return table;

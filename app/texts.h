@@ -183,6 +183,7 @@ enum TextId : int {
     T_NessunoScritto = 67179,
     T_LetturaIncerta = 67180,
     T_LetturaNonCerta = 67181,
+    T_ValoriSenzaNome = 67300,
     // The About box.
     T_VersioniAbout = 66800,
 };

@@ -19,7 +19,7 @@
 namespace mixora {
 namespace {
 
-// The choice columns and their lists, in the order of Transfers::unlisted_activity_choice_.
+// The choice columns and their lists.
 constexpr std::array<int, 4> kChoiceColumns = {COL_Activity, COL_out_h_state, COL_out_s_state, COL_Riaggancio};
 
 const ChoiceList& list_of(const Workspace& ws, int col) {
@@ -88,12 +88,15 @@ bool Transfers::decode_activity(const Registers& data) {
     row[COL_id] = QString::number(n);
     row[COL_Name] = name;
     ws.activity_names[n - 1] = name;
+    // A value whose list has no name for it (an empty entry of the list names nothing) shows as no
+    // entry and is kept with the row as it came.
+    QMap<int, int> unnamed;
+    QList<int> decoded;
     const auto choice = [&](int col, uint16_t value) {
-        const ChoiceList& list = list_of(ws, col);
-        const int slot = int(std::find(kChoiceColumns.begin(), kChoiceColumns.end(), col) - kChoiceColumns.begin());
-        const bool listed = value < list.display.size();
-        unlisted_activity_choice_[n - 1][slot] = listed ? -1 : value;
-        row[col] = listed ? list.display_at(value) : QString();
+        const QString name = list_of(ws, col).display_at(value);
+        if (name.isEmpty()) unnamed.insert(col, value);
+        decoded << col;
+        row[col] = name;
     };
     choice(COL_Activity, reg(O_Activity));
     row[COL_Preset] = weight_from_raw(join_registers(reg(O_Preset), reg(O_Preset + 1)), d, format);
@@ -119,6 +122,12 @@ bool Transfers::decode_activity(const Registers& data) {
         row[COL_out_slow_2] = long_layout ? number_from_register(reg(O_out_slow_2)) : QStringLiteral("0");
     }
     ws.SG1.set_row(n, row);
+    QStringList fields;
+    for (int col : decoded) {
+        ws.SG1.set_raw(n, col, unnamed.contains(col) ? std::optional<int>(unnamed[col]) : std::nullopt);
+        if (unnamed.contains(col)) fields << ws.SG1.cell(0, col);
+    }
+    note_unnamed(item_name(T_Attivita, n), fields);
     refresh_activity_marks(n, short_layout ? 14 : kActivityFields);
     return true;
 }
@@ -186,12 +195,11 @@ std::optional<Registers> Transfers::encode_activity(int n, QString* error) const
             block[offset] = uint16_t(parse_integer_within(cell(c), 0, 0xFFFF));
         };
         const auto choice = [&](int c, int offset) {
-            const int slot = int(std::find(kChoiceColumns.begin(), kChoiceColumns.end(), c) - kChoiceColumns.begin());
+            // A value kept as the instrument holds it goes back as it came, whatever the list
+            // holds at that position; the row loses it when the user chooses another value.
             const int position = list_of(ws, c).position(cell(c));
-            const int unlisted = n >= 1 && n <= kMaxActivities ? unlisted_activity_choice_[n - 1][slot] : -1;
-            block[offset] = position >= 0                              ? uint16_t(position)
-                            : (cell(c).isEmpty() && unlisted >= 0) ? uint16_t(unlisted)
-                                                                     : uint16_t(0xFFFF);
+            const std::optional<int> raw = ws.SG1.raw(n, c);
+            block[offset] = raw ? uint16_t(*raw) : position >= 0 ? uint16_t(position) : uint16_t(0xFFFF);
         };
         choice(COL_Activity, O_Activity);
         weight(COL_Preset, O_Preset);
@@ -239,12 +247,10 @@ QStringList Transfers::activity_problems(int n) const {
         if (!why.isEmpty()) problems << problem_line(T_Attivita, n, field(col), why);
     }
     const Generation g = ws.ident.generation();
-    for (int slot = 0; slot < int(kChoiceColumns.size()); ++slot) {
-        const int col = kChoiceColumns[slot];
+    for (int col : kChoiceColumns) {
         if (col == COL_Riaggancio && g.activity_write_registers <= O_Corr_Volo) continue;
         const bool listed = list_of(ws, col).position(ws.SG1.cell(n, col)) >= 0;
-        const bool kept = ws.SG1.cell(n, col).isEmpty() && n <= kMaxActivities && unlisted_activity_choice_[n - 1][slot] >= 0;
-        if (!listed && !kept) problems << problem_line(T_Attivita, n, field(col), text(T_NessunaScelta));
+        if (!listed && !ws.SG1.raw(n, col)) problems << problem_line(T_Attivita, n, field(col), text(T_NessunaScelta));
     }
     return problems;
 }

@@ -27,6 +27,7 @@ public:
         : t_(t), page_(page), op_(t.link) {
         t_.clear_cancel();
         t_.clear_failure();
+        t_.clear_unnamed();
         t_.ws.set_transfer_running(true);
         if (page_) t_.link.stop_link_check();
         summary_.write = write;
@@ -46,6 +47,7 @@ public:
             summary_.failed = failure ? failure->part : QString();
             summary_.cancelled = t_.cancel_requested();
             summary_.ms = clock_.elapsed();
+            summary_.unnamed = t_.unnamed_text();
             t_.last_transfer = summary_;
         }
         t_.clear_cancel();

@@ -86,12 +86,15 @@ bool Transfers::decode_parameter_block(const Registers& data, int k) {
         case ValueKind::Tenths: pc.set_text(n, tenths_from_register(value)); break;
         case ValueKind::Number: pc.set_text(n, number_from_register(value)); break;
         case ValueKind::Choice:
-            if (value < pc.control(n).items.size())
+            // A value the list has no name for (0xFFFF and an empty entry included) is kept as
+            // the instrument holds it.
+            if (!pc.control(n).items.value(value).isEmpty()) {
                 pc.set_item_index(n, value);
-            else if (value == 0xFFFF)
-                pc.set_item_index(n, -1);
-            else
+                note_unnamed(item_name(T_Parametro, n), {});
+            } else {
                 pc.set_unlisted_value(n, value);
+                note_unnamed(item_name(T_Parametro, n), {QString::fromUtf8(def.caption)});
+            }
             break;
         case ValueKind::Text: break;
         }

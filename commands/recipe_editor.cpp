@@ -69,7 +69,7 @@ RecipeSaveResult recipe_editor_save(Database& db, Workspace& ws, Front& front, c
     }
     const QString where = text(T_Ricetta) + u' ' + QString::number(r);
     QString why;
-    if (!fits_instrument_text(form.name, &why)) {
+    if (!fits_instrument_text(form.name, &why, true)) {
         front.message(where + QStringLiteral(", ") + activity_headers().value(COL_Name) + QStringLiteral(": ") + why);
         return {false, 0, true};
     }

@@ -11,15 +11,33 @@
 namespace mixora {
 
 Transfers::Transfers(Database& database, Workspace& workspace, InstrumentLink& instrument, Front& shown)
-    : db(database), ws(workspace), link(instrument), front(shown) {
-    for (auto& row : unlisted_activity_choice_) row.fill(-1);
-}
+    : db(database), ws(workspace), link(instrument), front(shown) {}
 
 bool Transfers::stopping() const { return link.modbus().stopping(); }
 
 int Transfers::decimals() const { return ws.ident.decimals; }
 
 QString Transfers::item_name(TextId kind, int n) { return text(kind) + u' ' + QString::number(n); }
+
+void Transfers::note_unnamed(const QString& item, const QStringList& fields) {
+    // A later read of the same item replaces what an earlier one found.
+    for (int i = 0; i < unnamed_.size(); ++i)
+        if (unnamed_[i].first == item) {
+            unnamed_.removeAt(i);
+            break;
+        }
+    if (!fields.isEmpty()) unnamed_.append({item, fields});
+}
+
+QString Transfers::unnamed_text() const {
+    if (unnamed_.isEmpty()) return {};
+    constexpr int kShown = 10;
+    QStringList items;
+    for (const auto& [item, fields] : unnamed_)
+        if (items.size() < kShown) items << item + QStringLiteral(" (") + fields.join(QStringLiteral(", ")) + u')';
+    if (unnamed_.size() > kShown) items << QStringLiteral("…");
+    return text(T_ValoriSenzaNome).arg(unnamed_count()).arg(items.join(QStringLiteral(", ")));
+}
 
 void Transfers::fail(const QString& message, const QString& part) {
     if (stopping()) return;

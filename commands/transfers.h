@@ -107,9 +107,21 @@ public:
         bool ok = false;     // every item went: a partial result is no success
         bool cancelled = false;
         QString failed;      // what failed, when something did
+        QString unnamed;     // the values a read met without a name, told once (Transfers::unnamed_text)
         qint64 ms = 0;
     };
     Summary last_transfer;
+
+    // Values met by the reads since clear_unnamed() that their lists have no name for (kept as the
+    // instrument holds them): how many, and the items with their fields. Told once per transfer.
+    int unnamed_count() const {
+        int count = 0;
+        for (const auto& entry : unnamed_) count += int(entry.second.size());
+        return count;
+    }
+    void clear_unnamed() { unnamed_.clear(); }
+    // The one line that tells them, empty when there were none.
+    QString unnamed_text() const;
 
     // What the last read of one item found besides failures of the line.
     bool item_missing() const { return item_missing_; }
@@ -142,6 +154,8 @@ private:
     bool read_text(int n, uint16_t command);
     bool write_text(int n, uint16_t command, const Registers& block);
     void refresh_activity_marks(int n, int last_field);
+    // Notes the fields of `item` whose values have no name.
+    void note_unnamed(const QString& item, const QStringList& fields);
     void note_unread_steps(int r, int steps);
     // The instrument's values of the parameters in leave_parameters, put into `blocks`.
     bool keep_left_parameters(std::array<Registers, 3>& blocks);
@@ -157,10 +171,7 @@ private:
     int instrument_activities_ = 0;
     int instrument_recipes_ = 0;
     QStringList long_recipes_;   // recipes with more steps than the tables hold
-
-    // A choice whose received value has no entry in its list: kept raw and sent back as it came
-    // while the cell still shows no entry. Indexed by activity and by the three choice columns.
-    std::array<std::array<int, 4>, 50> unlisted_activity_choice_{};
+    QVector<QPair<QString, QStringList>> unnamed_; // item, fields whose values have no name
 };
 
 } // namespace mixora

@@ -15,7 +15,7 @@ QString problem_line(TextId item, int n, const QString& field, const QString& wh
 QString instrument_text_problem(const QString& value, int max) {
     if (value.size() > max) return text(T_TestoNonEntra).arg(max);
     QString why;
-    if (!fits_instrument_text(value, &why)) return why;
+    if (!fits_instrument_text(value, &why, true)) return why;
     return {};
 }
 

@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "formats.h"
+#include "raw_value_store.h"
 #include "register_text.h"
 #include "schema.h"
 #include "workspace.h"
@@ -33,6 +34,25 @@ QString choice_display(const ChoiceList& list, const QString& stored) {
     return pos < 0 ? stored : list.display_at(pos);
 }
 
+// The text a choice cell is stored as: a value that is no choice came from the file as it is and
+// goes back as it came; only an empty cell takes the first choice.
+QString stored_choice(const ChoiceList& list, const QString& cell) {
+    const int pos = list.position(cell);
+    return pos >= 0 ? list.stored_at(pos) : cell.isEmpty() ? list.stored_at(0) : cell;
+}
+
+constexpr int kChoiceColumns[] = {COL_Activity, COL_out_h_state, COL_out_s_state, COL_Riaggancio};
+
+// The raw values of row n, each with the text its column is stored as.
+RawValues raw_values_of(const Workspace& ws, int n) {
+    RawValues values;
+    for (int col : kChoiceColumns)
+        if (const std::optional<int> raw = ws.SG1.raw(n, col))
+            values.insert(QLatin1String(activity_fields()[col]),
+                          RawValue{*raw, stored_choice(*choice_list(ws, col), ws.SG1.cell(n, col))});
+    return values;
+}
+
 // Single-byte text in the code page the instrument uses.
 QString single_byte(const QString& text) { return from_cp1252(to_cp1252(text)); }
 
@@ -44,10 +64,7 @@ std::optional<QString> activity_statement(const Workspace& ws, int n) {
         QString cell = ws.SG1.cell(n, col);
         if (col == COL_out_slow_2 && ws.SG1.visible_columns() < kActivityColumns) cell = QStringLiteral("0");
         if (const ChoiceList* list = choice_list(ws, col)) {
-            // A value that is no choice came from the file as it is and goes back as it came;
-            // only an empty cell takes the first choice.
-            const int pos = list->position(cell);
-            values << quoted(pos >= 0 ? list->stored_at(pos) : cell.isEmpty() ? list->stored_at(0) : cell);
+            values << quoted(stored_choice(*list, cell));
         } else if (col == COL_Name) {
             values << quoted(cell);
         } else {
@@ -63,7 +80,7 @@ std::optional<QString> activity_statement(const Workspace& ws, int n) {
 std::optional<QString> save_activity_statement(const Workspace& ws, int n) {
     const std::optional<QString> replace = activity_statement(ws, n);
     if (!replace) return std::nullopt;
-    return replacing_row("Activity", n, *replace);
+    return replacing_row("Activity", n, *replace) + replace_raw_values_statement(kRawActivity, n, raw_values_of(ws, n));
 }
 
 bool save_activity(Connection& w, const Workspace& ws, int n) {
@@ -76,7 +93,8 @@ bool save_activity(Database&, const Workspace& ws, int n) {
 
 QString delete_activities_statement(int n) {
     // Rows beyond the activities the program shows were never loaded: they are not its to delete.
-    return QStringLiteral("DELETE FROM Activity WHERE id >= %1 AND id <= %2;").arg(n).arg(kMaxActivities);
+    return QStringLiteral("DELETE FROM Activity WHERE id >= %1 AND id <= %2;").arg(n).arg(kMaxActivities) +
+           delete_raw_values_statement(kRawActivity, n, kMaxActivities);
 }
 
 bool delete_activities_from(Connection& w, int n) {
@@ -111,6 +129,15 @@ void load_activity(Database& db, Workspace& ws, int n) {
         }
     }
     if (rows <= 1 && rc != SQLITE_DONE) log_database(QStringLiteral("Database: Error Reading Activity"));
+    if (rows == 0) return;
+    // The values the file keeps as the instrument holds them show as no entry, as a read shows them.
+    const RawValues raw = load_raw_values(db, kRawActivity, n);
+    for (int col : kChoiceColumns) {
+        const QString field = QLatin1String(activity_fields()[col]);
+        const std::optional<int> value = applying_raw(raw, field, stored_choice(*choice_list(ws, col), ws.SG1.cell(n, col)));
+        if (value) ws.SG1.set_cell(n, col, QString());
+        ws.SG1.set_raw(n, col, value);
+    }
 }
 
 bool compare_activity_field(Database& db, const Workspace& ws, int n, int f) {
@@ -128,7 +155,11 @@ bool compare_activity_field(Database& db, const Workspace& ws, int n, int f) {
         const QString g = ws.SG1.cell(n, f);
         QString s = stmt.column_text(f);
         if (const ChoiceList* list = choice_list(ws, f)) {
-            result = g == choice_display(*list, s);
+            // Values as the instrument holds them: a value without a name equals only itself.
+            const std::optional<int> file_raw = applying_raw(load_raw_values(db, kRawActivity, n),
+                                                             QLatin1String(activity_fields()[f]), s);
+            const std::optional<int> grid_raw = ws.SG1.raw(n, f);
+            result = file_raw || grid_raw ? file_raw == grid_raw : g == choice_display(*list, s);
         } else if (f == COL_Name || f == COL_out_slow_2) {
             result = g == s;
         } else if (!g.isEmpty()) {

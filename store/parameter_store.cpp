@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "formats.h"
+#include "raw_value_store.h"
 #include "workspace.h"
 
 namespace mixora {
@@ -38,6 +39,26 @@ bool holds_no_choice(const Workspace& ws, int p) {
            !ws.parameters.text(p).isEmpty();
 }
 
+// The raw values of the parameter set, each with the text its column is stored as.
+RawValues raw_values_of(const Workspace& ws) {
+    RawValues values;
+    for (int p = 1; p <= kParameterCount; ++p) {
+        const int raw = ws.parameters.control(p).unlisted_value;
+        if (raw >= 0) values.insert(QLatin1String(parameter_def(p).field), RawValue{raw, parameter_stored_value(ws, p)});
+    }
+    return values;
+}
+
+QString save_statement(const Workspace& ws) {
+    return replacing_row("Parameters", 1, parameters_statement(ws)) +
+           replace_raw_values_statement(kRawParameters, 1, raw_values_of(ws));
+}
+
+std::optional<int> control_raw(const Workspace& ws, int p) {
+    const int raw = ws.parameters.control(p).unlisted_value;
+    return raw >= 0 ? std::optional<int>(raw) : std::nullopt;
+}
+
 } // namespace
 
 QString parameter_stored_value(const Workspace& ws, int p) {
@@ -58,12 +79,11 @@ QString parameters_statement(const Workspace& ws) {
 }
 
 bool save_parameters(Connection& w, const Workspace& ws) {
-    return exec_store_statement(w, replacing_row("Parameters", 1, parameters_statement(ws)), QLatin1String(kSaveFailed));
+    return exec_store_statement(w, save_statement(ws), QLatin1String(kSaveFailed));
 }
 
 bool save_parameters(Database&, const Workspace& ws) {
-    return exec_store_statement(ws.filename, replacing_row("Parameters", 1, parameters_statement(ws)),
-                                QLatin1String(kSaveFailed));
+    return exec_store_statement(ws.filename, save_statement(ws), QLatin1String(kSaveFailed));
 }
 
 void load_parameters(Database& db, Workspace& ws) {
@@ -111,6 +131,14 @@ void load_parameters(Database& db, Workspace& ws) {
                 controls.set_text(p, s);
             }
         }
+        // The values the file keeps as the instrument holds them show as no selection, as a read
+        // shows them.
+        const RawValues raw = load_raw_values(db, kRawParameters, 1);
+        for (int p = 1; p <= kParameterCount; ++p) {
+            if (parameter_def(p).kind != ValueKind::Choice) continue;
+            if (const auto value = applying_raw(raw, QLatin1String(parameter_def(p).field), parameter_stored_value(ws, p)))
+                controls.set_unlisted_value(p, *value);
+        }
     }
     if (rc != SQLITE_DONE && rc != SQLITE_ROW) log_database(QLatin1String(kReadFailed));
 }
@@ -129,8 +157,16 @@ void compare_parameter(Database& db, Workspace& ws, int p) {
             missing = false;
             QString s = stmt.column_text(p);
             QString g;
+            const std::optional<int> file_raw =
+                parameter_def(p).kind == ValueKind::Choice
+                    ? applying_raw(load_raw_values(db, kRawParameters, 1), QLatin1String(parameter_def(p).field), s)
+                    : std::nullopt;
             try {
-                if (holds_no_choice(ws, p)) {
+                if (file_raw || control_raw(ws, p)) {
+                    // Values as the instrument holds them: a value without a name equals only itself.
+                    s = file_raw ? QString::number(*file_raw) : QStringLiteral("-");
+                    g = control_raw(ws, p) ? QString::number(*control_raw(ws, p)) : QStringLiteral("+");
+                } else if (holds_no_choice(ws, p)) {
                     g = controls.text(p);
                 } else if (choice_list(ws, p)) {
                     g = parameter_stored_value(ws, p);

@@ -43,8 +43,17 @@ int step_count(const Row& row) {
     return ok ? qBound(0, n, kMaxSteps) : 0;
 }
 
-void compare_table(Table t, const TableRows& file, const TableRows& instrument, const Identification& ident,
-                   DiffResult& result) {
+using RawTable = QMap<QString, KeptRaw>;
+
+// The raw value of a column when its column still holds what it held at the save.
+std::optional<int> raw_of(const RawTable& raws, Table t, qint64 id, const QString& field, const Value& column) {
+    const auto it = raws.constFind(raw_key(t, id, field));
+    if (it == raws.cend() || it->shown != column.value_or(QString())) return std::nullopt;
+    return it->value;
+}
+
+void compare_table(Table t, const TableRows& file, const TableRows& instrument, const RawTable& file_raws,
+                   const RawTable& instrument_raws, const Identification& ident, DiffResult& result) {
     const QString kind = t == Table::Activity ? QStringLiteral("activity")
                          : t == Table::Recipes ? QStringLiteral("recipe")
                                                : QStringLiteral("parameters");
@@ -70,22 +79,35 @@ void compare_table(Table t, const TableRows& file, const TableRows& instrument, 
         if (t == Table::Recipes) last = 2 + 2 * qMax(step_count(a), step_count(b));
         for (int c = 1; c <= last; ++c) {
             if (t == Table::Parameters && !parameter_carried(ident, c)) continue;
-            if (same(a.value(c), b.value(c))) continue;
-            result.differences.append({kind, id, columns[c], a.value(c), b.value(c)});
+            // Values as the instrument holds them: a value without a name equals only itself.
+            const std::optional<int> ra = raw_of(file_raws, t, id, columns[c], a.value(c));
+            const std::optional<int> rb = raw_of(instrument_raws, t, id, columns[c], b.value(c));
+            if (ra || rb ? ra == rb : same(a.value(c), b.value(c))) continue;
+            result.differences.append({kind, id, columns[c], a.value(c), b.value(c), ra, rb});
             ++count;
         }
     }
 }
 
-QString shown(const Value& v) { return v ? QStringLiteral("\"%1\"").arg(*v) : QStringLiteral("(none)"); }
+QString shown(const Value& v, const std::optional<int>& raw) {
+    if (raw) return QStringLiteral("%1 (no name)").arg(*raw);
+    return v ? QStringLiteral("\"%1\"").arg(*v) : QStringLiteral("(none)");
+}
 
-QJsonValue json_value(const Value& v) { return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null); }
+QJsonValue json_value(const Value& v, const std::optional<int>& raw) {
+    if (raw) return QJsonObject{{QStringLiteral("value"), *raw}, {QStringLiteral("name"), QJsonValue::Null}};
+    return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
+}
 
 } // namespace
 
 std::optional<DiffResult> diff_data_sets(const QString& file, const QString& instrument, const Kinds& kinds,
                                          const Identification& ident, QString* error) {
     DiffResult result;
+    const std::optional<RawTable> file_raws = read_raw_values(file, error);
+    if (!file_raws) return std::nullopt;
+    const std::optional<RawTable> instrument_raws = read_raw_values(instrument, error);
+    if (!instrument_raws) return std::nullopt;
     for (Table t : kTables) {
         if ((t == Table::Activity && !kinds.activities) || (t == Table::Recipes && !kinds.recipes) ||
             (t == Table::Parameters && !kinds.parameters))
@@ -94,7 +116,7 @@ std::optional<DiffResult> diff_data_sets(const QString& file, const QString& ins
         if (!a) return std::nullopt;
         const std::optional<TableRows> b = read_table(instrument, t, error);
         if (!b) return std::nullopt;
-        compare_table(t, *a, *b, ident, result);
+        compare_table(t, *a, *b, *file_raws, *instrument_raws, ident, result);
     }
     return result;
 }
@@ -106,7 +128,7 @@ QString diff_text(const DiffResult& result) {
         if (d.field.isEmpty())
             out += QStringLiteral("%1: only in the %2\n").arg(item, d.file ? QStringLiteral("file") : QStringLiteral("instrument"));
         else
-            out += QStringLiteral("%1, %2: file %3, instrument %4\n").arg(item, d.field, shown(d.file), shown(d.instrument));
+            out += QStringLiteral("%1, %2: file %3, instrument %4\n").arg(item, d.field, shown(d.file, d.file_raw), shown(d.instrument, d.instrument_raw));
     }
     const int total = int(result.differences.size());
     if (total == 0) return out + QStringLiteral("no differences\n");
@@ -124,8 +146,8 @@ QJsonObject diff_json(const DiffResult& result) {
         QJsonObject o{{QStringLiteral("kind"), d.kind},
                       {QStringLiteral("item"), d.item},
                       {QStringLiteral("field"), d.field.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(d.field)},
-                      {QStringLiteral("file"), json_value(d.file)},
-                      {QStringLiteral("instrument"), json_value(d.instrument)}};
+                      {QStringLiteral("file"), json_value(d.file, d.file_raw)},
+                      {QStringLiteral("instrument"), json_value(d.instrument, d.instrument_raw)}};
         list.append(o);
     }
     const QJsonObject summary{{QStringLiteral("activities"), result.activities},

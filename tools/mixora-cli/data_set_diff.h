@@ -22,6 +22,8 @@ struct Difference {
     QString field;      // empty: the whole item is on one side only
     Value file;         // nullopt: absent
     Value instrument;
+    // The value as the instrument holds it, where its list has no name for it.
+    std::optional<int> file_raw, instrument_raw;
 };
 
 struct DiffResult {

@@ -144,6 +144,37 @@ std::optional<TableRows> read_table(const QString& path, Table t, QString* error
     return out;
 }
 
+QString raw_key(Table t, qint64 item, const QString& field) {
+    return table_name(t) + u'/' + QString::number(item) + u'/' + field;
+}
+
+std::optional<QMap<QString, KeptRaw>> read_raw_values(const QString& path, QString* error) {
+    QMap<QString, KeptRaw> out;
+    if (QFileInfo(path).size() == 0) return out;
+    Connection c;
+    if (!c.open(path, SQLITE_OPEN_READONLY)) {
+        *error = engine_problem(path, sqlite3_errcode(c.get()), c.error_message());
+        return std::nullopt;
+    }
+    c.set_busy_timeout(kBusyTimeoutMs);
+    Statement s;
+    if (!c.prepare(QStringLiteral("SELECT kind, item, field, value, shown FROM RawValues;"), s)) {
+        // A file that keeps no raw values (made before them, or by another program).
+        if (c.error_message().startsWith(QLatin1String("no such table"))) return out;
+        *error = engine_problem(path, sqlite3_extended_errcode(c.get()), c.error_message());
+        return std::nullopt;
+    }
+    int rc;
+    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW)
+        out.insert(s.column_text(0) + u'/' + QString::number(s.column_text(1).toLongLong()) + u'/' + s.column_text(2),
+                   KeptRaw{s.column_text(3).toInt(), s.column_text(4)});
+    if (rc != SQLITE_DONE) {
+        *error = engine_problem(path, rc, c.error_message());
+        return std::nullopt;
+    }
+    return out;
+}
+
 std::optional<QString> snapshot_data_set(const QString& path, const QString& folder, QString* error) {
     const QString copy = QDir(folder).filePath(QStringLiteral("source.db"));
     QFile::remove(copy);

@@ -43,6 +43,15 @@ struct TableRows {
 // The table's rows; nullopt with `error` set when the file cannot be read.
 std::optional<TableRows> read_table(const QString& path, Table t, QString* error);
 
+// The values the file keeps as the instrument holds them (table RawValues): register value and
+// the text its column held at the save, by raw_key(). Empty when the file has none.
+struct KeptRaw {
+    int value = 0;
+    QString shown;
+};
+QString raw_key(Table t, qint64 item, const QString& field);
+std::optional<QMap<QString, KeptRaw>> read_raw_values(const QString& path, QString* error);
+
 // Saves the chosen kinds of `ws` into `path`: the tables created when missing, each kind's rows
 // replaced and the rows beyond the working copy deleted, in one transaction. False with `error`
 // set when anything failed; the file is then as it was (and not created).

@@ -4,6 +4,7 @@
 #include "identification.h"
 #include "output_file.h"
 #include "parameters.h"
+#include "raw_value_store.h"
 #include "register_text.h"
 #include "schema.h"
 #include "value_checks.h"
@@ -317,6 +318,50 @@ std::optional<ImportedTable> read_json_table(const Checker& checker, Table t, co
     return table;
 }
 
+// ---- raw values ----------------------------------------------------------------------------
+
+const QStringList& raw_columns() {
+    static const QStringList c{QStringLiteral("kind"), QStringLiteral("item"), QStringLiteral("field"),
+                               QStringLiteral("value"), QStringLiteral("shown")};
+    return c;
+}
+
+// The raw values of `db` by table, in item and field order.
+std::optional<QMap<QString, RawRow>> kept_raw_rows(const QString& db, QString* error) {
+    const auto raws = read_raw_values(db, error);
+    if (!raws) return std::nullopt;
+    QMap<QString, RawRow> out;
+    for (auto it = raws->cbegin(); it != raws->cend(); ++it) {
+        const QStringList key = it.key().split(u'/');
+        if (key.size() != 3) continue;
+        // Sorted by table, then item as a number, then field.
+        out.insert(QStringLiteral("%1/%2/%3").arg(key[0]).arg(key[1].toLongLong(), 10, 10, QChar(u'0')).arg(key[2]),
+                   RawRow{key[1].toLongLong(), key[2], it->value, it->shown});
+    }
+    return out;
+}
+
+// One raw value as an import gives it; the table named by `kind` must come with it.
+bool add_raw_row(QVector<ImportedTable>& tables, const QStringList& values, const QString& where, QString* error) {
+    const QString& kind = values[0];
+    ImportedTable* table = nullptr;
+    for (ImportedTable& t : tables)
+        if (table_name(t.table) == kind && t.table != Table::Recipes) table = &t;
+    bool item_ok = false, value_ok = false;
+    RawRow row{values[1].toLongLong(&item_ok), values[2], values[3].toInt(&value_ok), values[4]};
+    if (!table) {
+        *error = QStringLiteral("%1: a raw value of \"%2\", which is no imported table of Activity or Parameters").arg(where, kind);
+        return false;
+    }
+    if (!item_ok || !value_ok || row.value < 0 || row.value > 0xFFFF || !table_columns(table->table).contains(row.field) ||
+        row.field == QLatin1String("id")) {
+        *error = QStringLiteral("%1: not a raw value (item, a column of %2, a register value 0 to 65535)").arg(where, kind);
+        return false;
+    }
+    table->raw.append(row);
+    return true;
+}
+
 int line_of(const QByteArray& bytes, int offset) { return int(bytes.left(offset).count('\n')) + 1; }
 
 } // namespace
@@ -334,6 +379,18 @@ bool export_json(const QString& db, const QString& out, QString* error) {
             list.append(o);
         }
         root.insert(table_name(t), list);
+    }
+    const auto raws = kept_raw_rows(db, error);
+    if (!raws) return false;
+    if (!raws->isEmpty()) {
+        QJsonArray list;
+        for (auto it = raws->cbegin(); it != raws->cend(); ++it)
+            list.append(QJsonObject{{QStringLiteral("kind"), it.key().section(u'/', 0, 0)},
+                                    {QStringLiteral("item"), it->item},
+                                    {QStringLiteral("field"), it->field},
+                                    {QStringLiteral("value"), it->value},
+                                    {QStringLiteral("shown"), it->shown}});
+        root.insert(QStringLiteral("RawValues"), list);
     }
     const QByteArray json = QJsonDocument(root).toJson(QJsonDocument::Indented);
     if (out.isEmpty()) {
@@ -360,7 +417,16 @@ bool export_csv(const QString& db, const QString& out, QString* error) {
         }
         if (!write_whole_file(QDir(out).filePath(csv_name(t)), text.toUtf8(), error)) return false;
     }
-    return true;
+    const auto raws = kept_raw_rows(db, error);
+    if (!raws) return false;
+    if (raws->isEmpty()) return true;
+    QString text = raw_columns().join(u',') + u'\n';
+    for (auto it = raws->cbegin(); it != raws->cend(); ++it)
+        text += QStringList{csv_field(it.key().section(u'/', 0, 0)), QString::number(it->item), csv_field(it->field),
+                            QString::number(it->value), csv_field(it->shown)}
+                    .join(u',') +
+                u'\n';
+    return write_whole_file(QDir(out).filePath(QStringLiteral("RawValues.csv")), text.toUtf8(), error);
 }
 
 std::optional<QVector<ImportedTable>> read_import(const QString& from, QString* error) {
@@ -379,6 +445,32 @@ std::optional<QVector<ImportedTable>> read_import(const QString& from, QString* 
         if (tables.isEmpty()) {
             *error = QStringLiteral("%1: none of Activity.csv, Recipes.csv, Parameters.csv is there").arg(name);
             return std::nullopt;
+        }
+        const QString raw_path = QDir(from).filePath(QStringLiteral("RawValues.csv"));
+        if (QFileInfo::exists(raw_path)) {
+            QFile rf(raw_path);
+            const QString raw_name = QDir::toNativeSeparators(raw_path);
+            if (!rf.open(QIODevice::ReadOnly)) {
+                *error = QStringLiteral("%1: %2").arg(raw_name, rf.errorString());
+                return std::nullopt;
+            }
+            const auto records = parse_csv(QString::fromUtf8(rf.readAll()), raw_name, error);
+            if (!records) return std::nullopt;
+            for (qsizetype r = 0; r < records->size(); ++r) {
+                QStringList values;
+                for (const Value& v : (*records)[r].fields) values << v.value_or(QString());
+                const QString where = QStringLiteral("%1:%2").arg(raw_name).arg((*records)[r].line);
+                if (values.size() != raw_columns().size()) {
+                    *error = QStringLiteral("%1: the columns must be %2").arg(where, raw_columns().join(u','));
+                    return std::nullopt;
+                }
+                if (r == 0) {
+                    if (values == raw_columns()) continue;
+                    *error = QStringLiteral("%1: the columns must be %2").arg(where, raw_columns().join(u','));
+                    return std::nullopt;
+                }
+                if (!add_raw_row(tables, values, where, error)) return std::nullopt;
+            }
         }
         return tables;
     }
@@ -412,6 +504,17 @@ std::optional<QVector<ImportedTable>> read_import(const QString& from, QString* 
     if (tables.isEmpty()) {
         *error = QStringLiteral("%1: none of the tables Activity, Recipes, Parameters is there").arg(name);
         return std::nullopt;
+    }
+    const QJsonArray raws = root.value(QStringLiteral("RawValues")).toArray();
+    for (qsizetype r = 0; r < raws.size(); ++r) {
+        const QJsonObject o = raws[r].toObject();
+        const QString where = QStringLiteral("%1: RawValues[%2]").arg(name).arg(r);
+        const QStringList values{o.value(QStringLiteral("kind")).toString(),
+                                 QString::number(o.value(QStringLiteral("item")).toInteger(-1)),
+                                 o.value(QStringLiteral("field")).toString(),
+                                 QString::number(o.value(QStringLiteral("value")).toInteger(-1)),
+                                 o.value(QStringLiteral("shown")).toString()};
+        if (!add_raw_row(tables, values, where, error)) return std::nullopt;
     }
     return tables;
 }
@@ -452,10 +555,23 @@ bool write_import(Database& database, const QString& db, const QVector<ImportedT
         ok = save.started() && save.row([](Connection& c) { return c.exec(create_activity_statement()); }) &&
              save.row([](Connection& c) { return c.exec(create_recipe_statement()); }) &&
              save.row([](Connection& c) { return c.exec(create_parameter_statement()); });
+        ok = ok && save.row([](Connection& c) { return c.exec(raw_values_table_statement()); });
         for (const ImportedTable& table : tables) {
             const QString name = table_name(table.table);
             const int width = int(table_columns(table.table).size());
             ok = ok && save.row([&](Connection& c) { return c.exec(QStringLiteral("DELETE FROM %1;").arg(name)); });
+            // The table's raw values are those the import gives, as its rows are.
+            ok = ok && save.row([&](Connection& c) {
+                QString s = QStringLiteral("DELETE FROM RawValues WHERE kind = '%1';").arg(name);
+                for (const RawRow& r : table.raw)
+                    s += QStringLiteral("INSERT INTO RawValues VALUES ('%1', %2, %3, %4, %5);")
+                             .arg(name)
+                             .arg(r.item)
+                             .arg(quoted(r.field))
+                             .arg(r.value)
+                             .arg(quoted(r.shown));
+                return c.exec(s);
+            });
             QStringList marks(width, QStringLiteral("?"));
             const QString sql = QStringLiteral("REPLACE INTO %1 VALUES (%2);").arg(name, marks.join(u','));
             for (const Row& row : table.rows) {

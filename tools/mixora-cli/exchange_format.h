@@ -22,9 +22,18 @@ bool export_json(const QString& db, const QString& out, QString* error);
 // Data-set file -> Activity.csv, Recipes.csv and Parameters.csv in the folder `out`.
 bool export_csv(const QString& db, const QString& out, QString* error);
 
+// A value kept as the instrument holds it (table RawValues), beside row `item` of its table.
+struct RawRow {
+    qint64 item = 0;
+    QString field;
+    int value = 0;
+    QString shown;
+};
+
 struct ImportedTable {
     Table table;
     QVector<Row> rows;
+    QVector<RawRow> raw; // the table's raw values ("RawValues" in JSON, RawValues.csv)
 };
 
 // A JSON file or a folder of CSV files, read and checked; nullopt with `error` naming the file,

@@ -52,6 +52,7 @@ public:
     explicit TransferRun(InstrumentSession& s) : ws_(s.transfers().ws), op_(s.link()) {
         ws_.set_transfer_running(true);
         s.transfers().clear_failure();
+        s.transfers().clear_unnamed();
     }
     ~TransferRun() { ws_.set_transfer_running(false); }
 
@@ -86,6 +87,7 @@ bool read_instrument(InstrumentSession& s, TerminalFront& front, const Kinds& ki
         ok = t.read_parameters();
         front.end_phase(ok ? 1 : 0);
     }
+    if (!t.unnamed_text().isEmpty()) front.note(t.unnamed_text());
     return said(t, front, ok);
 }
 

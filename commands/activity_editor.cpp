@@ -72,7 +72,8 @@ QString value_problem(const Workspace& ws, int n, int col, const QString& value)
     switch (field_kind(col)) {
     case FieldKind::Text: {
         QString why;
-        if (!fits_instrument_text(value, &why, true)) return where + QStringLiteral(", ") + caption + QStringLiteral(": ") + why;
+        if (!fits_instrument_text(value, &why, true))
+            return where + QStringLiteral(", ") + caption + QStringLiteral(": ") + why;
         return value.size() > kActivityNameLength ? range_message(caption, value, where, text(T_CaratteriMassimi).arg(kActivityNameLength)) : QString();
     }
     case FieldKind::Choice: {

@@ -250,7 +250,8 @@ QStringList Transfers::activity_problems(int n) const {
     for (int col : kChoiceColumns) {
         if (col == COL_Riaggancio && g.activity_write_registers <= O_Corr_Volo) continue;
         const bool listed = list_of(ws, col).position(ws.SG1.cell(n, col)) >= 0;
-        if (!listed && !ws.SG1.raw(n, col)) problems << problem_line(T_Attivita, n, field(col), text(T_NessunaScelta));
+        if (!listed && !ws.SG1.raw(n, col))
+            problems << problem_line(T_Attivita, n, field(col), text(T_NessunaScelta));
     }
     return problems;
 }

@@ -34,7 +34,8 @@ QString Transfers::unnamed_text() const {
     constexpr int kShown = 10;
     QStringList items;
     for (const auto& [item, fields] : unnamed_)
-        if (items.size() < kShown) items << item + QStringLiteral(" (") + fields.join(QStringLiteral(", ")) + u')';
+        if (items.size() < kShown)
+            items << item + QStringLiteral(" (") + fields.join(QStringLiteral(", ")) + u')';
     if (unnamed_.size() > kShown) items << QStringLiteral("…");
     return text(T_ValoriSenzaNome).arg(unnamed_count()).arg(items.join(QStringLiteral(", ")));
 }

@@ -116,7 +116,8 @@ public:
     // instrument holds them): how many, and the items with their fields. Told once per transfer.
     int unnamed_count() const {
         int count = 0;
-        for (const auto& entry : unnamed_) count += int(entry.second.size());
+        for (const auto& entry : unnamed_)
+            count += int(entry.second.size());
         return count;
     }
     void clear_unnamed() { unnamed_.clear(); }

@@ -77,32 +77,38 @@ std::optional<QString> activity_statement(const Workspace& ws, int n) {
     return s + QLatin1String(kCrLf) + values.last() + QStringLiteral(");");
 }
 
-std::optional<QString> save_activity_statement(const Workspace& ws, int n) {
+std::optional<QString> save_activity_statement(const Workspace& ws, int n, bool raw_table) {
     const std::optional<QString> replace = activity_statement(ws, n);
     if (!replace) return std::nullopt;
-    return replacing_row("Activity", n, *replace) + replace_raw_values_statement(kRawActivity, n, raw_values_of(ws, n));
+    return replacing_row("Activity", n, *replace) +
+           replace_raw_values_statement(kRawActivity, n, raw_values_of(ws, n), raw_table);
 }
 
 bool save_activity(Connection& w, const Workspace& ws, int n) {
-    return exec_store_statement(w, save_activity_statement(ws, n), QLatin1String(kInsertFailed));
+    return exec_store_statement(w, save_activity_statement(ws, n, has_raw_values_table(w)),
+                                QLatin1String(kInsertFailed));
 }
 
 bool save_activity(Database&, const Workspace& ws, int n) {
-    return exec_store_statement(ws.filename, save_activity_statement(ws, n), QLatin1String(kInsertFailed));
+    return exec_store_statement(ws.filename,
+                                save_activity_statement(ws, n, has_raw_values_table(ws.filename)),
+                                QLatin1String(kInsertFailed));
 }
 
-QString delete_activities_statement(int n) {
+QString delete_activities_statement(int n, bool raw_table) {
     // Rows beyond the activities the program shows were never loaded: they are not its to delete.
     return QStringLiteral("DELETE FROM Activity WHERE id >= %1 AND id <= %2;").arg(n).arg(kMaxActivities) +
-           delete_raw_values_statement(kRawActivity, n, kMaxActivities);
+           delete_raw_values_statement(kRawActivity, n, kMaxActivities, raw_table);
 }
 
 bool delete_activities_from(Connection& w, int n) {
-    return exec_store_statement(w, delete_activities_statement(n), QStringLiteral("Database: Error Deleting Activity"));
+    return exec_store_statement(w, delete_activities_statement(n, has_raw_values_table(w)),
+                                QStringLiteral("Database: Error Deleting Activity"));
 }
 
 bool delete_activities_from(Database&, const Workspace& ws, int n) {
-    return exec_store_statement(ws.filename, delete_activities_statement(n),
+    return exec_store_statement(ws.filename,
+                                delete_activities_statement(n, has_raw_values_table(ws.filename)),
                                 QStringLiteral("Database: Error Deleting Activity"));
 }
 
@@ -134,7 +140,8 @@ void load_activity(Database& db, Workspace& ws, int n) {
     const RawValues raw = load_raw_values(db, kRawActivity, n);
     for (int col : kChoiceColumns) {
         const QString field = QLatin1String(activity_fields()[col]);
-        const std::optional<int> value = applying_raw(raw, field, stored_choice(*choice_list(ws, col), ws.SG1.cell(n, col)));
+        const std::optional<int> value =
+            applying_raw(raw, field, stored_choice(*choice_list(ws, col), ws.SG1.cell(n, col)));
         if (value) ws.SG1.set_cell(n, col, QString());
         ws.SG1.set_raw(n, col, value);
     }
@@ -156,8 +163,8 @@ bool compare_activity_field(Database& db, const Workspace& ws, int n, int f) {
         QString s = stmt.column_text(f);
         if (const ChoiceList* list = choice_list(ws, f)) {
             // Values as the instrument holds them: a value without a name equals only itself.
-            const std::optional<int> file_raw = applying_raw(load_raw_values(db, kRawActivity, n),
-                                                             QLatin1String(activity_fields()[f]), s);
+            const std::optional<int> file_raw =
+                applying_raw(load_raw_values(db, kRawActivity, n), QLatin1String(activity_fields()[f]), s);
             const std::optional<int> grid_raw = ws.SG1.raw(n, f);
             result = file_raw || grid_raw ? file_raw == grid_raw : g == choice_display(*list, s);
         } else if (f == COL_Name || f == COL_out_slow_2) {

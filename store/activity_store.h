@@ -21,7 +21,8 @@ bool save_activity(Database& db, const Workspace& ws, int n);
 // The same on a connection the caller holds (a whole save); logs its own failure line.
 bool save_activity(Connection& w, const Workspace& ws, int n);
 
-QString delete_activities_statement(int n);
+// With `raw_table`, the raw values of the deleted rows go too (raw_value_store.h).
+QString delete_activities_statement(int n, bool raw_table = false);
 bool delete_activities_from(Database& db, const Workspace& ws, int n);
 bool delete_activities_from(Connection& w, int n);
 

@@ -44,14 +44,16 @@ RawValues raw_values_of(const Workspace& ws) {
     RawValues values;
     for (int p = 1; p <= kParameterCount; ++p) {
         const int raw = ws.parameters.control(p).unlisted_value;
-        if (raw >= 0) values.insert(QLatin1String(parameter_def(p).field), RawValue{raw, parameter_stored_value(ws, p)});
+        if (raw >= 0)
+            values.insert(QLatin1String(parameter_def(p).field),
+                          RawValue{raw, parameter_stored_value(ws, p)});
     }
     return values;
 }
 
-QString save_statement(const Workspace& ws) {
+QString save_statement(const Workspace& ws, bool raw_table) {
     return replacing_row("Parameters", 1, parameters_statement(ws)) +
-           replace_raw_values_statement(kRawParameters, 1, raw_values_of(ws));
+           replace_raw_values_statement(kRawParameters, 1, raw_values_of(ws), raw_table);
 }
 
 std::optional<int> control_raw(const Workspace& ws, int p) {
@@ -79,11 +81,12 @@ QString parameters_statement(const Workspace& ws) {
 }
 
 bool save_parameters(Connection& w, const Workspace& ws) {
-    return exec_store_statement(w, save_statement(ws), QLatin1String(kSaveFailed));
+    return exec_store_statement(w, save_statement(ws, has_raw_values_table(w)), QLatin1String(kSaveFailed));
 }
 
 bool save_parameters(Database&, const Workspace& ws) {
-    return exec_store_statement(ws.filename, save_statement(ws), QLatin1String(kSaveFailed));
+    return exec_store_statement(ws.filename, save_statement(ws, has_raw_values_table(ws.filename)),
+                                QLatin1String(kSaveFailed));
 }
 
 void load_parameters(Database& db, Workspace& ws) {
@@ -136,7 +139,8 @@ void load_parameters(Database& db, Workspace& ws) {
         const RawValues raw = load_raw_values(db, kRawParameters, 1);
         for (int p = 1; p <= kParameterCount; ++p) {
             if (parameter_def(p).kind != ValueKind::Choice) continue;
-            if (const auto value = applying_raw(raw, QLatin1String(parameter_def(p).field), parameter_stored_value(ws, p)))
+            if (const auto value =
+                    applying_raw(raw, QLatin1String(parameter_def(p).field), parameter_stored_value(ws, p)))
                 controls.set_unlisted_value(p, *value);
         }
     }
@@ -157,10 +161,10 @@ void compare_parameter(Database& db, Workspace& ws, int p) {
             missing = false;
             QString s = stmt.column_text(p);
             QString g;
-            const std::optional<int> file_raw =
-                parameter_def(p).kind == ValueKind::Choice
-                    ? applying_raw(load_raw_values(db, kRawParameters, 1), QLatin1String(parameter_def(p).field), s)
-                    : std::nullopt;
+            const std::optional<int> file_raw = parameter_def(p).kind == ValueKind::Choice
+                                                    ? applying_raw(load_raw_values(db, kRawParameters, 1),
+                                                                   QLatin1String(parameter_def(p).field), s)
+                                                    : std::nullopt;
             try {
                 if (file_raw || control_raw(ws, p)) {
                     // Values as the instrument holds them: a value without a name equals only itself.

@@ -17,6 +17,7 @@
 
 namespace mixora {
 
+class Connection;
 class Database;
 
 inline constexpr const char* kRawActivity = "Activity";
@@ -30,10 +31,15 @@ using RawValues = QMap<QString, RawValue>; // by column name
 
 // CREATE TABLE IF NOT EXISTS RawValues.
 QString raw_values_table_statement();
-// The statements that make the raw values of `kind` row `item` exactly `values`.
-QString replace_raw_values_statement(const char* kind, int item, const RawValues& values);
-// The statements that delete the raw values of `kind` rows first to last.
-QString delete_raw_values_statement(const char* kind, int first, int last);
+// Whether the file has the table. A file gets it with its first raw value: a file without any
+// stays as the three tables alone.
+bool has_raw_values_table(Connection& c);
+bool has_raw_values_table(const QString& filename);
+// The statements that make the raw values of `kind` row `item` exactly `values`; nothing when
+// there are none and the file has no table.
+QString replace_raw_values_statement(const char* kind, int item, const RawValues& values, bool table_exists);
+// The statements that delete the raw values of `kind` rows first to last; nothing without a table.
+QString delete_raw_values_statement(const char* kind, int first, int last, bool table_exists);
 
 // The raw values the file keeps for `kind` row `item`; none when it keeps none (or has no table).
 RawValues load_raw_values(Database& db, const char* kind, int item);

@@ -70,8 +70,8 @@ void StatusLine::refresh() {
     // A partial result names what failed.
     const QString outcome = last.ok || last.failed.isEmpty() ? text(result) : text(result) + QStringLiteral(" (") + last.failed + u')';
     QString transfer = text(T_StatoTrasferimento)
-                       .arg(text(last.write ? T_StatoScrittura : T_StatoLettura), page_name(last.page), outcome,
-                            QString::number(double(last.ms) / 1000.0, 'f', 1));
+                           .arg(text(last.write ? T_StatoScrittura : T_StatoLettura), page_name(last.page),
+                                outcome, QString::number(double(last.ms) / 1000.0, 'f', 1));
     if (!last.unnamed.isEmpty()) transfer += QStringLiteral(" - ") + last.unnamed;
     lb_trasferimento->setText(transfer);
 }

@@ -46,7 +46,8 @@ int step_count(const Row& row) {
 using RawTable = QMap<QString, KeptRaw>;
 
 // The raw value of a column when its column still holds what it held at the save.
-std::optional<int> raw_of(const RawTable& raws, Table t, qint64 id, const QString& field, const Value& column) {
+std::optional<int> raw_of(const RawTable& raws, Table t, qint64 id, const QString& field,
+                          const Value& column) {
     const auto it = raws.constFind(raw_key(t, id, field));
     if (it == raws.cend() || it->shown != column.value_or(QString())) return std::nullopt;
     return it->value;
@@ -128,7 +129,8 @@ QString diff_text(const DiffResult& result) {
         if (d.field.isEmpty())
             out += QStringLiteral("%1: only in the %2\n").arg(item, d.file ? QStringLiteral("file") : QStringLiteral("instrument"));
         else
-            out += QStringLiteral("%1, %2: file %3, instrument %4\n").arg(item, d.field, shown(d.file, d.file_raw), shown(d.instrument, d.instrument_raw));
+            out += QStringLiteral("%1, %2: file %3, instrument %4\n")
+                       .arg(item, d.field, shown(d.file, d.file_raw), shown(d.instrument, d.instrument_raw));
     }
     const int total = int(result.differences.size());
     if (total == 0) return out + QStringLiteral("no differences\n");
@@ -143,11 +145,12 @@ QString diff_text(const DiffResult& result) {
 QJsonObject diff_json(const DiffResult& result) {
     QJsonArray list;
     for (const Difference& d : result.differences) {
-        QJsonObject o{{QStringLiteral("kind"), d.kind},
-                      {QStringLiteral("item"), d.item},
-                      {QStringLiteral("field"), d.field.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(d.field)},
-                      {QStringLiteral("file"), json_value(d.file, d.file_raw)},
-                      {QStringLiteral("instrument"), json_value(d.instrument, d.instrument_raw)}};
+        QJsonObject o{
+            {QStringLiteral("kind"), d.kind},
+            {QStringLiteral("item"), d.item},
+            {QStringLiteral("field"), d.field.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(d.field)},
+            {QStringLiteral("file"), json_value(d.file, d.file_raw)},
+            {QStringLiteral("instrument"), json_value(d.instrument, d.instrument_raw)}};
         list.append(o);
     }
     const QJsonObject summary{{QStringLiteral("activities"), result.activities},

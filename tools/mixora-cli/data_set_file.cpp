@@ -166,7 +166,8 @@ std::optional<QMap<QString, KeptRaw>> read_raw_values(const QString& path, QStri
     }
     int rc;
     while ((rc = sqlite3_step(s.get())) == SQLITE_ROW)
-        out.insert(s.column_text(0) + u'/' + QString::number(s.column_text(1).toLongLong()) + u'/' + s.column_text(2),
+        out.insert(s.column_text(0) + u'/' + QString::number(s.column_text(1).toLongLong()) + u'/' +
+                       s.column_text(2),
                    KeptRaw{s.column_text(3).toInt(), s.column_text(4)});
     if (rc != SQLITE_DONE) {
         *error = engine_problem(path, rc, c.error_message());

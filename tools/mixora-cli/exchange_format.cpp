@@ -335,14 +335,16 @@ std::optional<QMap<QString, RawRow>> kept_raw_rows(const QString& db, QString* e
         const QStringList key = it.key().split(u'/');
         if (key.size() != 3) continue;
         // Sorted by table, then item as a number, then field.
-        out.insert(QStringLiteral("%1/%2/%3").arg(key[0]).arg(key[1].toLongLong(), 10, 10, QChar(u'0')).arg(key[2]),
-                   RawRow{key[1].toLongLong(), key[2], it->value, it->shown});
+        out.insert(
+            QStringLiteral("%1/%2/%3").arg(key[0]).arg(key[1].toLongLong(), 10, 10, QChar(u'0')).arg(key[2]),
+            RawRow{key[1].toLongLong(), key[2], it->value, it->shown});
     }
     return out;
 }
 
 // One raw value as an import gives it; the table named by `kind` must come with it.
-bool add_raw_row(QVector<ImportedTable>& tables, const QStringList& values, const QString& where, QString* error) {
+bool add_raw_row(QVector<ImportedTable>& tables, const QStringList& values, const QString& where,
+                 QString* error) {
     const QString& kind = values[0];
     ImportedTable* table = nullptr;
     for (ImportedTable& t : tables)
@@ -350,12 +352,15 @@ bool add_raw_row(QVector<ImportedTable>& tables, const QStringList& values, cons
     bool item_ok = false, value_ok = false;
     RawRow row{values[1].toLongLong(&item_ok), values[2], values[3].toInt(&value_ok), values[4]};
     if (!table) {
-        *error = QStringLiteral("%1: a raw value of \"%2\", which is no imported table of Activity or Parameters").arg(where, kind);
+        *error =
+            QStringLiteral("%1: a raw value of \"%2\", which is no imported table of Activity or Parameters")
+                .arg(where, kind);
         return false;
     }
-    if (!item_ok || !value_ok || row.value < 0 || row.value > 0xFFFF || !table_columns(table->table).contains(row.field) ||
-        row.field == QLatin1String("id")) {
-        *error = QStringLiteral("%1: not a raw value (item, a column of %2, a register value 0 to 65535)").arg(where, kind);
+    if (!item_ok || !value_ok || row.value < 0 || row.value > 0xFFFF ||
+        !table_columns(table->table).contains(row.field) || row.field == QLatin1String("id")) {
+        *error = QStringLiteral("%1: not a raw value (item, a column of %2, a register value 0 to 65535)")
+                     .arg(where, kind);
         return false;
     }
     table->raw.append(row);
@@ -422,8 +427,8 @@ bool export_csv(const QString& db, const QString& out, QString* error) {
     if (raws->isEmpty()) return true;
     QString text = raw_columns().join(u',') + u'\n';
     for (auto it = raws->cbegin(); it != raws->cend(); ++it)
-        text += QStringList{csv_field(it.key().section(u'/', 0, 0)), QString::number(it->item), csv_field(it->field),
-                            QString::number(it->value), csv_field(it->shown)}
+        text += QStringList{csv_field(it.key().section(u'/', 0, 0)), QString::number(it->item),
+                            csv_field(it->field), QString::number(it->value), csv_field(it->shown)}
                     .join(u',') +
                 u'\n';
     return write_whole_file(QDir(out).filePath(QStringLiteral("RawValues.csv")), text.toUtf8(), error);
@@ -458,15 +463,18 @@ std::optional<QVector<ImportedTable>> read_import(const QString& from, QString* 
             if (!records) return std::nullopt;
             for (qsizetype r = 0; r < records->size(); ++r) {
                 QStringList values;
-                for (const Value& v : (*records)[r].fields) values << v.value_or(QString());
+                for (const Value& v : (*records)[r].fields)
+                    values << v.value_or(QString());
                 const QString where = QStringLiteral("%1:%2").arg(raw_name).arg((*records)[r].line);
                 if (values.size() != raw_columns().size()) {
-                    *error = QStringLiteral("%1: the columns must be %2").arg(where, raw_columns().join(u','));
+                    *error =
+                        QStringLiteral("%1: the columns must be %2").arg(where, raw_columns().join(u','));
                     return std::nullopt;
                 }
                 if (r == 0) {
                     if (values == raw_columns()) continue;
-                    *error = QStringLiteral("%1: the columns must be %2").arg(where, raw_columns().join(u','));
+                    *error =
+                        QStringLiteral("%1: the columns must be %2").arg(where, raw_columns().join(u','));
                     return std::nullopt;
                 }
                 if (!add_raw_row(tables, values, where, error)) return std::nullopt;
@@ -555,14 +563,23 @@ bool write_import(Database& database, const QString& db, const QVector<ImportedT
         ok = save.started() && save.row([](Connection& c) { return c.exec(create_activity_statement()); }) &&
              save.row([](Connection& c) { return c.exec(create_recipe_statement()); }) &&
              save.row([](Connection& c) { return c.exec(create_parameter_statement()); });
-        ok = ok && save.row([](Connection& c) { return c.exec(raw_values_table_statement()); });
+        bool raw_table = false;
+        ok = ok && save.row([&](Connection& c) {
+            raw_table = has_raw_values_table(c);
+            return true;
+        });
         for (const ImportedTable& table : tables) {
             const QString name = table_name(table.table);
             const int width = int(table_columns(table.table).size());
             ok = ok && save.row([&](Connection& c) { return c.exec(QStringLiteral("DELETE FROM %1;").arg(name)); });
             // The table's raw values are those the import gives, as its rows are.
             ok = ok && save.row([&](Connection& c) {
-                QString s = QStringLiteral("DELETE FROM RawValues WHERE kind = '%1';").arg(name);
+                QString s = raw_table ? QStringLiteral("DELETE FROM RawValues WHERE kind = '%1';").arg(name)
+                                      : QString();
+                if (!table.raw.isEmpty() && !raw_table) {
+                    s += raw_values_table_statement();
+                    raw_table = true;
+                }
                 for (const RawRow& r : table.raw)
                     s += QStringLiteral("INSERT INTO RawValues VALUES ('%1', %2, %3, %4, %5);")
                              .arg(name)
@@ -570,7 +587,7 @@ bool write_import(Database& database, const QString& db, const QVector<ImportedT
                              .arg(quoted(r.field))
                              .arg(r.value)
                              .arg(quoted(r.shown));
-                return c.exec(s);
+                return s.isEmpty() || c.exec(s);
             });
             QStringList marks(width, QStringLiteral("?"));
             const QString sql = QStringLiteral("REPLACE INTO %1 VALUES (%2);").arg(name, marks.join(u','));

@@ -407,6 +407,13 @@ void TestRawValues::window_keeps_them_through_save_reload_and_list_edits() {
             QVERIFY2(reloaded.activity_mark(n, f) == 0, qPrintable(QStringLiteral("%1/%2").arg(n).arg(f)));
     for (int p = 1; p <= kParameterCount; ++p)
         QVERIFY2(reloaded.parameters.control(p).mark == 0, qPrintable(QString::number(p)));
+    // Another instrument's lists (variant 15 has empty entries) leave a kept value as it is.
+    for (const char* variant : {"15", "07"}) {
+        reloaded.ident.variant = QString::fromLatin1(variant);
+        reloaded.rebuild_lists();
+    }
+    QCOMPARE(reloaded.SG1.cell(kept, COL_Activity), QString());
+    QCOMPARE(reloaded.SG1.raw(kept, COL_Activity), std::optional<int>(12));
     // A type chosen by the user replaces the kept value and is a change.
     reloaded.SG1.set_cell(kept, COL_Activity, reloaded.lists.activity_type.display_at(0));
     QVERIFY(!reloaded.SG1.raw(kept, COL_Activity));

@@ -122,6 +122,8 @@ private slots:
     void initTestCase();
     void help_and_version();
     void backup_restore_and_diff();
+    void round_trip_over_every_transport_data();
+    void round_trip_over_every_transport();
     void interrupted_backup_leaves_the_file_data();
     void interrupted_backup_leaves_the_file();
     void export_import_round_trip_data();
@@ -205,6 +207,35 @@ void TestCli::backup_restore_and_diff() {
     QCOMPARE(d["field"].toString(), QStringLiteral("Setpoint_3"));
     // Activities alone do not look at recipes.
     QCOMPARE(cli({"diff", "activities", "--port", port, "--db", changed}).code, 0);
+}
+
+void TestCli::round_trip_over_every_transport_data() {
+    QTest::addColumn<QStringList>("wire"); // how qzr-sim is reached
+    QTest::newRow("serial") << QStringList{};
+    QTest::newRow("tcp://") << QStringList{"--tcp", "0"};
+    QTest::newRow("mbtcp://") << QStringList{"--mbtcp", "0"};
+}
+
+void TestCli::round_trip_over_every_transport() {
+    QFETCH(QStringList, wire);
+    // Backed up from one instrument, restored into an empty one and compared, over one transport.
+    SimProcess source, target;
+    const QString from = start_sim(source, 5, 4, wire);
+    const QString to = target.start(wire);
+    QVERIFY(!from.isEmpty() && !to.isEmpty());
+    if (!wire.isEmpty()) QVERIFY2(from.startsWith(wire.first().mid(2) + "://127.0.0.1:"), qPrintable(from));
+    const QString file = path("transport-" + QString(QTest::currentDataTag()).remove(u':').remove(u'/') + ".db");
+    Run r = cli({"read", "all", "--port", from, "--db", file});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY(r.err.contains("QZR4850 Pr.07 Rel.2.0 on " + from));
+    for (const char* table : {"Activity", "Recipes", "Parameters"}) QCOMPARE(rows(file, table), rows(backup_, table));
+
+    r = cli({"write", "all", "--port", to, "--db", file, "--yes"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY(r.err.contains("written and read back"));
+    r = cli({"diff", "all", "--port", to, "--db", file});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(r.out, QStringLiteral("no differences\n"));
 }
 
 void TestCli::interrupted_backup_leaves_the_file_data() {

@@ -157,7 +157,12 @@ struct Instrument {
         f.close();
         dump_path = dir + u'/' + name + QStringLiteral("-dump.json");
         port = dir + u'/' + name;
-        return !sim.start({"--link", port, "--no-pacing", "--load", load, "--dump", dump_path}).isEmpty();
+        if (sim.start({"--link", port, "--no-pacing", "--load", load, "--dump", dump_path}).isEmpty()) return false;
+        // The link may come a moment after the device is printed.
+        QElapsedTimer timer;
+        timer.start();
+        while (!QFileInfo::exists(port) && timer.elapsed() < 3000) QTest::qWait(10);
+        return QFileInfo::exists(port);
     }
     QJsonObject dump() {
         QFile::remove(dump_path);

@@ -53,5 +53,6 @@ int main(int argc, char* argv[]) {
     if (o->command == QLatin1String("write")) return run_write(*o, front);
     if (o->command == QLatin1String("diff")) return run_diff(*o, front);
     if (o->command == QLatin1String("export")) return run_export(*o, front);
+    if (o->command == QLatin1String("history")) return run_history(*o, front);
     return run_import(*o, front);
 }

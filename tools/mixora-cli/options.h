@@ -1,6 +1,7 @@
 #pragma once
 // The command line of mixora-cli: subcommands, options and exit codes.
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -26,15 +27,18 @@ struct Kinds {
 };
 
 struct Options {
-    QString command; // ports, identify, read, write, diff, export, import
+    QString command; // ports, identify, read, write, diff, export, import, history
     QString what;    // activities, recipes, parameters, all
     Kinds kinds;
     QString port;
     QString db;
-    QString format;  // export: json (default) or csv; diff: text (default) or json
+    QString format;  // export: json (default) or csv; diff: text (default) or json; history: text, json or csv
     QString out;
     QString from;
     QString log;
+    QString item;  // history: activity:N, recipe:N or parameters
+    QString since; // history: a date or date and time
+    bool verify = false;
     bool yes = false;
     bool allow_empty = false; // write: an empty data set may empty the instrument
     bool quiet = false;
@@ -44,6 +48,9 @@ struct Options {
 
 // Parses the arguments after the program name; nullopt with `error` set on a usage error.
 std::optional<Options> parse_options(const QStringList& args, QString* error);
+
+// The time --since names: a date (local midnight) or a local date and time; invalid when neither.
+QDateTime since_time(const QString& text);
 
 QString usage_text();
 QString version_text();

@@ -184,7 +184,17 @@ enum TextId : int {
     T_NessunoScritto = 67179,
     T_LetturaIncerta = 67180,
     T_LetturaNonCerta = 67181,
-    T_ValoriSenzaNome = 67300,
+    // The change history.
+    T_StoriaDanneggiata = 67300,
+    T_StoriaIntegra = 67301,
+    T_StoriaNonCorrisponde = 67302,
+    T_StoriaAssente = 67303,
+    T_StoriaNonEsportata = 67304,
+    T_StoriaFiltroCsv = 67305,
+    T_StoriaTutti = 67306,
+    T_StoriaVoci = 67307,
+    // Values read from the instrument without a name.
+    T_ValoriSenzaNome = 67390,
     // The About box.
     T_VersioniAbout = 66800,
 };

@@ -89,9 +89,8 @@ bool save_activity(Connection& w, const Workspace& ws, int n) {
                                 QLatin1String(kInsertFailed));
 }
 
-bool save_activity(Database&, const Workspace& ws, int n) {
-    return exec_store_statement(ws.filename,
-                                save_activity_statement(ws, n, has_raw_values_table(ws.filename)),
+bool save_activity(Database& db, const Workspace& ws, int n) {
+    return exec_store_statement(db, ws.filename, save_activity_statement(ws, n, has_raw_values_table(ws.filename)),
                                 QLatin1String(kInsertFailed));
 }
 
@@ -106,9 +105,8 @@ bool delete_activities_from(Connection& w, int n) {
                                 QStringLiteral("Database: Error Deleting Activity"));
 }
 
-bool delete_activities_from(Database&, const Workspace& ws, int n) {
-    return exec_store_statement(ws.filename,
-                                delete_activities_statement(n, has_raw_values_table(ws.filename)),
+bool delete_activities_from(Database& db, const Workspace& ws, int n) {
+    return exec_store_statement(db, ws.filename, delete_activities_statement(n, has_raw_values_table(ws.filename)),
                                 QStringLiteral("Database: Error Deleting Activity"));
 }
 

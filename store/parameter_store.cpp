@@ -84,8 +84,8 @@ bool save_parameters(Connection& w, const Workspace& ws) {
     return exec_store_statement(w, save_statement(ws, has_raw_values_table(w)), QLatin1String(kSaveFailed));
 }
 
-bool save_parameters(Database&, const Workspace& ws) {
-    return exec_store_statement(ws.filename, save_statement(ws, has_raw_values_table(ws.filename)),
+bool save_parameters(Database& db, const Workspace& ws) {
+    return exec_store_statement(db, ws.filename, save_statement(ws, has_raw_values_table(ws.filename)),
                                 QLatin1String(kSaveFailed));
 }
 

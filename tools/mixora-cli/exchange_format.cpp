@@ -358,7 +358,6 @@ std::optional<ImportedTable> read_json_table(const Checker& checker, Table t, co
     return table;
 }
 
-<<<<<<< HEAD
 // ---- raw values ----------------------------------------------------------------------------
 
 const QStringList& raw_columns() {
@@ -408,8 +407,7 @@ bool add_raw_row(QVector<ImportedTable>& tables, const QStringList& values, cons
     return true;
 }
 
-int line_of(const QByteArray& bytes, int offset) { return int(bytes.left(offset).count('\n')) + 1; }
-=======
+
 // The steps of imported recipes name activity 0 or one the imported activities hold.
 bool steps_name_activities(const QVector<ImportedTable>& tables, const QString& name, QString* error) {
     const ImportedTable* activities = nullptr;
@@ -441,7 +439,6 @@ bool steps_name_activities(const QVector<ImportedTable>& tables, const QString& 
 int line_of(const QByteArray& bytes, int offset) {
     return int(bytes.left(offset).count('\n')) + 1;
 }
->>>>>>> main
 
 } // namespace
 
@@ -529,7 +526,6 @@ std::optional<QVector<ImportedTable>> read_import(const QString& from, QString* 
                 QStringLiteral("%1: none of Activity.csv, Recipes.csv, Parameters.csv is there").arg(name);
             return std::nullopt;
         }
-<<<<<<< HEAD
         const QString raw_path = QDir(from).filePath(QStringLiteral("RawValues.csv"));
         if (QFileInfo::exists(raw_path)) {
             QFile rf(raw_path);
@@ -559,9 +555,7 @@ std::optional<QVector<ImportedTable>> read_import(const QString& from, QString* 
                 if (!add_raw_row(tables, values, where, error)) return std::nullopt;
             }
         }
-=======
         if (!steps_name_activities(tables, name, error)) return std::nullopt;
->>>>>>> main
         return tables;
     }
     // A pipe, a device or a huge file is refused before anything is read from it.
@@ -612,7 +606,6 @@ std::optional<QVector<ImportedTable>> read_import(const QString& from, QString* 
         *error = QStringLiteral("%1: none of the tables Activity, Recipes, Parameters is there").arg(name);
         return std::nullopt;
     }
-<<<<<<< HEAD
     const QJsonArray raws = root.value(QStringLiteral("RawValues")).toArray();
     for (qsizetype r = 0; r < raws.size(); ++r) {
         const QJsonObject o = raws[r].toObject();
@@ -624,9 +617,7 @@ std::optional<QVector<ImportedTable>> read_import(const QString& from, QString* 
                                  o.value(QStringLiteral("shown")).toString()};
         if (!add_raw_row(tables, values, where, error)) return std::nullopt;
     }
-=======
     if (!steps_name_activities(tables, name, error)) return std::nullopt;
->>>>>>> main
     return tables;
 }
 
@@ -678,7 +669,6 @@ bool write_import(Database& database, const QString& db, const QVector<ImportedT
         for (const ImportedTable& table : tables) {
             const QString name = table_name(table.table);
             const int width = int(table_columns(table.table).size());
-<<<<<<< HEAD
             ok = ok && save.row([&](Connection& c) { return c.exec(QStringLiteral("DELETE FROM %1;").arg(name)); });
             // The table's raw values are those the import gives, as its rows are.
             ok = ok && save.row([&](Connection& c) {
@@ -697,10 +687,6 @@ bool write_import(Database& database, const QString& db, const QVector<ImportedT
                              .arg(quoted(r.shown));
                 return s.isEmpty() || c.exec(s);
             });
-=======
-            ok = ok &&
-                 save.row([&](Connection& c) { return c.exec(QStringLiteral("DELETE FROM %1;").arg(name)); });
->>>>>>> main
             QStringList marks(width, QStringLiteral("?"));
             const QString sql = QStringLiteral("REPLACE INTO %1 VALUES (%2);").arg(name, marks.join(u','));
             for (const Row& row : table.rows) {

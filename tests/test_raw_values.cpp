@@ -135,9 +135,10 @@ QString first_difference(const QJsonObject& a, const QJsonObject& b) {
 
 LinkTiming short_timing() {
     LinkTiming t;
-    t.timeout_base_ms = 300;
-    t.attempt_ms = 300;
-    t.wait_ms = 1200;
+    // Room for a loaded machine: nothing here waits for a time-out on purpose.
+    t.timeout_base_ms = 1000;
+    t.attempt_ms = 1000;
+    t.wait_ms = 4000;
     t.link_check_ms = 100000;
     t.recovery_ms = 100000;
     t.port_poll_ms = 100000;

@@ -589,6 +589,7 @@ std::optional<QVector<ImportedTable>> read_import(const QString& from, QString* 
     }
     for (const QString& key : root.keys()) {
         const bool known = key == QLatin1String("format") || key == QLatin1String("version") ||
+                           key == QLatin1String("RawValues") ||
                            std::any_of(std::begin(kTables), std::end(kTables),
                                        [&](Table t) { return table_name(t) == key; });
         if (!known) {

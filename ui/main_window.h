@@ -21,6 +21,7 @@ class QToolButton;
 
 namespace mixora {
 
+class BatchedRepaints;
 class Database;
 class InstrumentLink;
 class Session;
@@ -102,6 +103,8 @@ public:
     QAction* LeggiPagina1 = nullptr;  // F5: "Leggi" of the page
     QAction* ScriviPagina1 = nullptr; // F6: "Scrivi" of the page
     QAction* Traccia1 = nullptr; // the frame trace, for service staff
+    // The pages drawn a few times a second while a transfer fills them.
+    BatchedRepaints* batched_repaints = nullptr;
 
     static constexpr int kAboutCommand = 1025;
     static constexpr int kMinWidth = 512;

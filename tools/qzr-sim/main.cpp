@@ -137,8 +137,9 @@ private:
 
 class Slave {
 public:
-    Slave(SimInstrument& sim, Line& line, QList<Fault> faults, bool silent)
-        : sim_(sim), line_(line), faults_(std::move(faults)), silent_(silent) {}
+    Slave(SimInstrument& sim, Line& line, QList<Fault> faults, bool silent, int reply_delay_ms)
+        : sim_(sim), line_(line), faults_(std::move(faults)), silent_(silent),
+          reply_delay_ns_(int64_t(reply_delay_ms) * 1000000) {}
 
     void toggle_silence() {
         silent_ = !silent_;
@@ -209,8 +210,9 @@ private:
             return false;
         }
         if (uint8_t(frame.at(0)) != kAddress) return true;
-        // The reply cannot start before the request's last byte is in, at line speed.
-        answer(frame, arrival + (line_.paced() ? len * kByteNs : 0));
+        // The reply cannot start before the request's last byte is in, at line speed, and not
+        // before the delay a slow adapter adds to every exchange.
+        answer(frame, arrival + (line_.paced() ? len * kByteNs : 0) + reply_delay_ns_);
         return true;
     }
 
@@ -278,6 +280,7 @@ private:
     Line& line_;
     QList<Fault> faults_;
     bool silent_;
+    int64_t reply_delay_ns_;
     QByteArray buf_;
     int64_t first_byte_ns_ = 0;
     int64_t last_byte_ns_ = 0;
@@ -317,7 +320,9 @@ int main(int argc, char** argv) {
         "other-slave[:address], exception[:code], late[:delay ms], hold[:delay ms]. May be repeated.", "kind:N[:arg]");
     const QCommandLineOption silent("silent", "Start without answering (SIGUSR2 toggles).");
     const QCommandLineOption verbose("verbose", "Log every frame on standard error.");
-    parser.addOptions({variant, release, decimals, capacity, load, dump_to, link, no_pacing, fault, silent, verbose});
+    const QCommandLineOption reply_delay("reply-delay",
+        "Start every reply this many ms after its request, as a USB adapter's latency timer delays it.", "ms", "0");
+    parser.addOptions({variant, release, decimals, capacity, load, dump_to, link, no_pacing, fault, silent, verbose, reply_delay});
     parser.process(app);
 
     SimInstrument sim;
@@ -338,6 +343,12 @@ int main(int argc, char** argv) {
     if (!number(variant, sim.variant) || !number(release, sim.release) || !number(decimals, sim.decimals) ||
         !number(capacity, sim.recipe_capacity))
         return 2;
+    bool delay_ok = false;
+    const int delay_ms = parser.value(reply_delay).toInt(&delay_ok);
+    if (!delay_ok || delay_ms < 0 || delay_ms > 10000) {
+        std::fprintf(stderr, "qzr-sim: --reply-delay needs a number of ms from 0 to 10000\n");
+        return 2;
+    }
     QList<Fault> faults;
     for (const QString& f : parser.values(fault)) {
         Fault parsed{};
@@ -379,7 +390,7 @@ int main(int argc, char** argv) {
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2}) sigaction(sig, &sa, nullptr);
 
     Line line(master, !parser.isSet(no_pacing), parser.isSet(verbose));
-    Slave modbus(sim, line, faults, parser.isSet(silent));
+    Slave modbus(sim, line, faults, parser.isSet(silent), delay_ms);
     const QString dump_path = parser.value(dump_to);
     char buf[512];
     while (!g_stop) {

@@ -184,6 +184,14 @@ const QHash<int, QString>& design_table() {
         {67179, QStringLiteral("%1: nessuno di %2 scritto")},
         {67180, QStringLiteral("Una risposta giunta in ritardo ha reso incerta la lettura: %1 %2 riletto.")},
         {67181, QStringLiteral("Risposte in ritardo: la lettura di %1 %2 non è certa.")},
+        {67300, QStringLiteral("La storia delle modifiche di %1 non viene aggiornata: %2")},
+        {67301, QStringLiteral("Catena integra: %1 voci")},
+        {67302, QStringLiteral("La voce %1 non corrisponde: la storia è stata modificata")},
+        {67303, QStringLiteral("Nessuna storia in questo file")},
+        {67304, QStringLiteral("Storia non esportata in %1: %2")},
+        {67305, QStringLiteral("CSV (*.csv)")},
+        {67306, QStringLiteral("(tutti)")},
+        {67307, QStringLiteral("%1 di %2 voci")},
         {66800, QStringLiteral("Versione %1\nQt %2 - SQLite %3")},
     };
     return table;

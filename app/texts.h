@@ -184,6 +184,15 @@ enum TextId : int {
     T_NessunoScritto = 67179,
     T_LetturaIncerta = 67180,
     T_LetturaNonCerta = 67181,
+    // The change history.
+    T_StoriaDanneggiata = 67300,
+    T_StoriaIntegra = 67301,
+    T_StoriaNonCorrisponde = 67302,
+    T_StoriaAssente = 67303,
+    T_StoriaNonEsportata = 67304,
+    T_StoriaFiltroCsv = 67305,
+    T_StoriaTutti = 67306,
+    T_StoriaVoci = 67307,
     // The About box.
     T_VersioniAbout = 66800,
 };

@@ -160,7 +160,7 @@ void TestMainWindow::first_start_and_close() {
             keys.insert(a->text().at(amp + 1).toLower());
         }
         QCOMPARE(menus.mid(0, 4), (QStringList{"Languages", "File", "Porta", "Exit"}));
-        QCOMPARE(form.PopMenu->actions().size(), 11);
+        QCOMPARE(form.PopMenu->actions().size(), 13);
         form.resize(820, 560);
         form.move(40, 30);
         QVERIFY(form.close());

@@ -15,7 +15,9 @@ namespace mixora {
 
 class Connection;
 
-inline constexpr const char* kHistoryTable = "History";
+inline constexpr const char* kHistoryTable = "History"; // one row per entry
+inline constexpr const char* kHistorySaveTable =
+    "HistorySave"; // one row per save or write: time, user, program, source
 
 // Where a change came from.
 inline constexpr const char* kSourceEditor = "editor";                  // "Salva DB" of the window
@@ -42,11 +44,12 @@ struct HistoryEntry {
     QString new_value;
     QString instrument; // a write: port, variant, release, generation
     QString result;     // a write: "ok" or why not
-    QString prev_hash;
+    QString prev_hash;  // the hash of the entry before it (not stored: that entry's own hash)
     QString hash;
 };
 
-// The table's columns in order (seq, kind, ..., prev_hash, hash), and an entry's values in that order.
+// An entry's fields in order (seq, kind, time_utc, ..., result, hash), as the reports give them,
+// and its values in that order.
 const QStringList& history_columns();
 QStringList history_values(const HistoryEntry& e);
 
@@ -93,11 +96,11 @@ private:
 HistoryEntry history_stamp(const QString& source);
 QString os_user();
 
-// SHA-256 (hex) over the entry's content and its prev_hash.
+// SHA-256 (hex) over the entry's number, content and prev_hash.
 QString history_hash(const HistoryEntry& e);
 
 // Appends `entries` on `c`, which is inside a transaction: numbers and chains them after the
-// last entry the file holds, creating the table when absent. In a savepoint of its own: when the
+// last entry the file holds, creating the tables when absent. In a savepoint of its own: when the
 // table cannot take them (damaged, another layout) nothing of it stays, false with `problem` set,
 // and the rest of the transaction is untouched.
 bool append_history(Connection& c, QVector<HistoryEntry>& entries, QString* problem);

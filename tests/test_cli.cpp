@@ -401,6 +401,8 @@ void TestCli::bad_input_data() {
                                                 << "Recipes.csv:3: recipe 01, id: '01' is not a plain whole number";
     QTest::newRow("JSON id with a leading zero") << QStringList{"import", "--db", "%d/x.db", "--from", "%d/json-zero.json"} << 4
                                                  << "json-zero.json: Recipes[1]: recipe 01, id: '01' is not a plain whole number";
+    QTest::newRow("import from a device") << QStringList{"import", "--db", "%d/x.db", "--from", "/dev/zero"} << 4
+                                          << "/dev/zero: not a regular file";
     QTest::newRow("JSON unknown table") << QStringList{"import", "--db", "%d/x.db", "--from", "%d/json-table.json"} << 4
                                         << "json-table.json: \"Invoices\" is not a table of a data set";
     QTest::newRow("JSON unknown key") << QStringList{"import", "--db", "%d/x.db", "--from", "%d/json-key.json"} << 4

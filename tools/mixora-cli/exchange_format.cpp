@@ -1,5 +1,6 @@
 #include "exchange_format.h"
 
+#include "bounded_file.h"
 #include "database.h"
 #include "identification.h"
 #include "output_file.h"
@@ -23,6 +24,8 @@
 
 namespace mixora::cli {
 namespace {
+
+constexpr qint64 kImportFileLimit = 64 * 1024 * 1024; // far above a 1000-recipe data set
 
 const char* const kFormatName = "mixora-data-set";
 constexpr int kFormatVersion = 1;
@@ -258,13 +261,14 @@ std::optional<QVector<CsvRecord>> parse_csv(const QString& text, const QString& 
 
 std::optional<ImportedTable> read_csv_table(const Checker& checker, Table t, const QString& path,
                                             QString* error) {
-    QFile f(path);
     const QString name = QDir::toNativeSeparators(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("%1: %2").arg(name, f.errorString());
+    QString why;
+    const std::optional<QByteArray> read = read_bounded_file(path, kImportFileLimit, &why);
+    if (!read) {
+        *error = QStringLiteral("%1: %2").arg(name, why.isEmpty() ? QStringLiteral("cannot be read") : why);
         return std::nullopt;
     }
-    const QByteArray bytes = f.readAll();
+    const QByteArray& bytes = *read;
     QStringDecoder decoder(QStringDecoder::Utf8);
     QString text = decoder.decode(bytes);
     if (decoder.hasError()) {
@@ -453,13 +457,14 @@ std::optional<QVector<ImportedTable>> read_import(const QString& from, QString* 
         if (!steps_name_activities(tables, name, error)) return std::nullopt;
         return tables;
     }
-    QFile f(from);
-    if (!f.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("%1: %2").arg(name, info.exists() ? f.errorString()
-                                                                  : QStringLiteral("no such file"));
+    // A pipe, a device or a huge file is refused before anything is read from it.
+    QString why;
+    const std::optional<QByteArray> read = read_bounded_file(from, kImportFileLimit, &why);
+    if (!read) {
+        *error = QStringLiteral("%1: %2").arg(name, info.exists() ? why : QStringLiteral("no such file"));
         return std::nullopt;
     }
-    const QByteArray bytes = f.readAll();
+    const QByteArray& bytes = *read;
     QJsonParseError parse{};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parse);
     if (parse.error != QJsonParseError::NoError) {

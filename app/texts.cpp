@@ -183,6 +183,30 @@ const QHash<int, QString>& design_table() {
         {67179, QStringLiteral("%1: nessuno di %2 scritto")},
         {67180, QStringLiteral("Una risposta giunta in ritardo ha reso incerta la lettura: %1 %2 riletto.")},
         {67181, QStringLiteral("Risposte in ritardo: la lettura di %1 %2 non è certa.")},
+        {67300, QStringLiteral("Completati %1 di %2.")},
+        {67301, QStringLiteral("La pagina è rimasta com'era: nessun elemento è stato letto.")},
+        {67302, QStringLiteral("La pagina ora mostra solo le %1 attività lette dallo strumento; il database "
+                               "non è cambiato (\"Leggi DB\" lo ricarica).")},
+        {67303, QStringLiteral("La pagina ora mostra solo le %1 ricette lette dallo strumento, ciascuna "
+                               "intera; il database non è cambiato (\"Leggi DB\" lo ricarica).")},
+        {67304, QStringLiteral(
+                    "Lo strumento ora tiene %1 attività: le prime del database, scritte prima dell'errore.")},
+        {67305, QStringLiteral(
+                    "Lo strumento ora tiene %1 ricette: le prime del database, scritte prima dell'errore.")},
+        {67306, QStringLiteral("%1 elementi")},
+        {67307,
+         QStringLiteral("<b>Colori delle celle</b><br><span "
+                        "style=\"background-color:#FFFFC4;color:#0000FF\">&nbsp;giallo&nbsp;</span> diverso "
+                        "dal database dopo una lettura dallo strumento o un cambio dell'elenco<br><span "
+                        "style=\"background-color:#FFE0C1;color:#0000FF\">&nbsp;pesca&nbsp;</span> "
+                        "modificato in una finestra di modifica o sulla pagina, non ancora "
+                        "salvato<br><b>*</b> accanto al database: modifiche non salvate")},
+        {67308, QStringLiteral("%1: database salvato")},
+        {67309, QStringLiteral("%1: nulla da salvare")},
+        {67310, QStringLiteral("%1: %2 ricaricati dal database")},
+        {67311, QStringLiteral("Nessuno strumento risponde sulla porta %1.\nControllare il cavo e che lo "
+                               "strumento sia acceso; il programma riprova da solo ogni 3 secondi.")},
+        {67312, QStringLiteral("nessuna risposta")},
         {66800, QStringLiteral("Versione %1\nQt %2 - SQLite %3")},
     };
     return table;

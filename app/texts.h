@@ -183,6 +183,20 @@ enum TextId : int {
     T_NessunoScritto = 67179,
     T_LetturaIncerta = 67180,
     T_LetturaNonCerta = 67181,
+    // What happened, said plainly: transfers that stopped part-way, the link, the marks.
+    T_CompletatiDi = 67300,
+    T_PaginaComeEra = 67301,
+    T_PaginaAttivitaLette = 67302,
+    T_PaginaRicetteLette = 67303,
+    T_StrumentoTieneAttivita = 67304,
+    T_StrumentoTieneRicette = 67305,
+    T_StatoElementi = 67306,
+    T_LegendaColori = 67307,
+    T_DatabaseSalvato = 67308,
+    T_NullaDaSalvare = 67309,
+    T_RicaricatoDalDatabase = 67310,
+    T_NessunaRisposta = 67311,
+    T_StatoNessunaRisposta = 67312,
     // The About box.
     T_VersioniAbout = 66800,
 };

@@ -160,7 +160,9 @@ void TestMainWindow::first_start_and_close() {
             keys.insert(a->text().at(amp + 1).toLower());
         }
         QCOMPARE(menus.mid(0, 4), (QStringList{"Languages", "File", "Porta", "Exit"}));
-        QCOMPARE(form.PopMenu->actions().size(), 11);
+        // The editor's entry and a separator, then the eleven commands.
+        QCOMPARE(form.PopMenu->actions().size(), 13);
+        QCOMPARE(form.PopMenu->actions().first(), form.Modifica);
         form.resize(820, 560);
         form.move(40, 30);
         QVERIFY(form.close());
@@ -660,7 +662,10 @@ void TestMainWindow::transfers_in_the_window() {
         QCOMPARE(form.status_line->lb_strumento->text(), QString("QZR4850 Pr.07 Rel.2.0"));
         QCOMPARE(form.status_line->lb_linea->text(), QString("collegato"));
         QCOMPARE(form.status_line->lb_dati->text(), QString("Dati: Mixora.db *"));
-        QVERIFY(form.status_line->lb_trasferimento->text().startsWith("Lettura activities: riuscita ("));
+        // A page read says how many items it found.
+        QVERIFY2(form.status_line->lb_trasferimento->text().startsWith(
+                     "Lettura activities: riuscita, 3 elementi ("),
+                 qPrintable(form.status_line->lb_trasferimento->text()));
         // A silent instrument: the repetitions show, then the answers again.
         sim.signal(SIGUSR2);
         QTRY_VERIFY_WITH_TIMEOUT(form.status_line->lb_linea->text().startsWith("ripetizione "), 10000);

@@ -5,10 +5,12 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSettings>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 namespace mixora {
 namespace {
@@ -71,6 +73,7 @@ StringGridView::StringGridView(StringGridModel* model, const QString& section, Q
     pal.setColor(QPalette::AlternateBase, QApplication::palette().color(QPalette::Window));
     setPalette(pal);
 
+    horizontalHeader()->viewport()->installEventFilter(this);
     // Clicking the header row leaves no row selected.
     connect(horizontalHeader(), &QHeaderView::sectionPressed, this, [this] {
         clearSelection();
@@ -126,6 +129,31 @@ void StringGridView::mouseDoubleClickEvent(QMouseEvent* event) {
     const QModelIndex index = indexAt(event->position().toPoint());
     if (event->button() == Qt::LeftButton && index.isValid())
         emit cell_double_clicked(index.row() + 1, index.column());
+}
+
+bool StringGridView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ToolTip && watched == horizontalHeader()->viewport()) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const int column = horizontalHeader()->logicalIndexAt(help->pos());
+        const QString hint = header_hint_ && column >= 0 ? header_hint_(column) : QString();
+        if (hint.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), hint, horizontalHeader()->viewport());
+        return true;
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
+void StringGridView::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F2) &&
+        event->modifiers() == Qt::NoModifier) {
+        emit open_requested();
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void StringGridView::view_selection_changed() {

@@ -3,6 +3,7 @@
 // marks from the model, column widths kept between runs and the grids' mouse rules.
 
 #include <QTableView>
+#include <functional>
 
 namespace mixora {
 
@@ -19,14 +20,20 @@ public:
     void save_column_widths() const;
     // The grid row (1 = first data row) under a point of the viewport; 0 for none.
     int grid_row_at(const QPoint& pos) const;
+    // What a column's header says when the pointer rests on it (its unit and range); asked
+    // each time, so that it follows the instrument and the language.
+    void set_header_hint(std::function<QString(int column)> hint) { header_hint_ = std::move(hint); }
 
 signals:
     void cell_double_clicked(int row, int col); // grid coordinates
     void header_released();
+    void open_requested(); // Enter or F2: the selected row's editor
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void view_selection_changed();
@@ -35,6 +42,7 @@ private:
     StringGridModel* grid_;
     QString section_;
     bool syncing_ = false;
+    std::function<QString(int)> header_hint_;
 };
 
 } // namespace mixora

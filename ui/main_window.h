@@ -78,6 +78,7 @@ public:
     RecipeListBox* List_Formula = nullptr;
     ParameterPageView* parameter_pages = nullptr;
     QMenu* PopMenu = nullptr;
+    QAction* Modifica = nullptr; // opens the selected activity's or recipe's editor (F2, Enter)
     QAction* CaricaDB = nullptr;
     QAction* SalvaDB = nullptr;
     QAction* Leggi = nullptr;
@@ -166,6 +167,8 @@ private:
     void transfer_running_changed(bool running);
     void open_recipe_editor(int recipe);
     void SG1DblClickCell(int row, int col);
+    // The editor of the selected activity ("ATTIVITA") or recipe (any other page).
+    void edit_selected(int page);
     void show_title(const QString& title);
     void apply_layout();
     void apply_language_file(const QString& name);
@@ -196,6 +199,8 @@ private:
     bool closing_ = false;
     bool closing_by_signal_ = false;
     bool log_failure_shown_ = false;
+    QList<int> pending_undo_rows_; // inserted rows whose editor was cancelled during a transfer
+    QString awaiting_answer_;      // a port chosen in the menu whose instrument has not answered yet
 };
 
 } // namespace mixora

@@ -171,6 +171,8 @@ void TFRecipe::build() {
     SG1->verticalHeader()->setDefaultSectionSize(probe.sizeHint().height());
     outer->addWidget(SG1, 1);
 
+    SG1->horizontalHeaderItem(kSetpointColumn)
+        ->setToolTip(weight_hint(ws_.ident.weight_format.isEmpty() ? -1 : ws_.ident.decimals));
     add_editor_buttons(this, outer, QStringLiteral("FRecipe"), QSize(125, 64), bt_salva, bt_esc);
     connect(bt_salva, &QPushButton::clicked, this, &TFRecipe::bt_salvaClick);
     connect(bt_esc, &QPushButton::clicked, this, &QWidget::close);

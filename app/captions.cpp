@@ -98,7 +98,7 @@ std::vector<Entry> build_entries() {
         {"FActivity.bt_salva", "SALVA"},
         {"FActivity.bt_esc", "ESCI"},
         {"FPortPath", "Porta"},
-        {"FPortPath.lb_percorso", "Percorso del dispositivo:"},
+        {"FPortPath.lb_percorso", "Percorso del dispositivo o indirizzo (tcp://, mbtcp://):"},
         {"FRecipe", "Ricette"},
         {"FRecipe.lb_ricetta", "Ricetta N.:"},
         {"FRecipe.lb_Descrizione", "Descrizione:"},

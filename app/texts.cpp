@@ -171,6 +171,7 @@ const QHash<int, QString>& design_table() {
         {66900, QStringLiteral("'%1' non è il percorso completo di un dispositivo (per esempio /dev/ttyUSB0).")},
         {66901, QStringLiteral("%1 non esiste.")},
         {66902, QStringLiteral("%1 non è una porta seriale.")},
+        {66903, QStringLiteral("'%1' non è un indirizzo di rete valido (tcp://HOST:PORTA o mbtcp://HOST:PORTA/UNITÀ).")},
         {67170, QStringLiteral("Nulla è stato inviato allo strumento:")},
         {67171, QStringLiteral("il testo non entra (al massimo %1 caratteri)")},
         {67172, QStringLiteral("%1 ricette, lo strumento ne tiene %2")},

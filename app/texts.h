@@ -170,6 +170,7 @@ enum TextId : int {
     T_PercorsoNonCompleto = 66900,
     T_PercorsoInesistente = 66901,
     T_NonDispositivoSeriale = 66902,
+    T_IndirizzoNonValido = 66903,
     // Checks before a write and replies that came late.
     T_NullaInviatoPerche = 67170,
     T_TestoNonEntra = 67171,

@@ -3,6 +3,7 @@
 #include "event_log.h"
 #include "identification.h"
 #include "modbus_frame.h"
+#include "network_port.h"
 #include "texts.h"
 
 namespace mixora {
@@ -21,6 +22,13 @@ InstrumentLink::InstrumentLink(Identification& ident, const LinkTiming& timing, 
 
     connect(&modbus_, &ModbusLink::port_failed, this, [this] {
         set_ready(false);
+        if (is_network_port(configured_)) {
+            // A gateway that closed the connection is connected to again, without a word, until
+            // it accepts: as an adapter pulled out is reopened when it is back.
+            quiet_open_failure_ = true;
+            Trecover.start();
+            return;
+        }
         // Looked at again by the next look at the port list: reopened if it is still there.
         known_ports_.remove(configured_);
     });
@@ -60,8 +68,8 @@ QString InstrumentLink::check_saved_port(const QString& porta) {
     porta_ = porta;
     QString caption = caption_for_setting(porta, present_);
 #ifndef Q_OS_WIN
-    // A device path the system does not list (a pseudo-terminal, a port typed by hand).
-    if (caption.isEmpty() && porta != QLatin1String("0") && check_device_path(porta, nullptr)) {
+    // A device path the system does not list (a pseudo-terminal, a port typed by hand), or a gateway.
+    if (caption.isEmpty() && porta != QLatin1String("0") && check_port_name(porta, nullptr)) {
         typed_ports_.append(porta);
         cercacom();
         caption = caption_for_setting(porta, present_);
@@ -79,6 +87,7 @@ QString InstrumentLink::check_saved_port(const QString& porta) {
 
 void InstrumentLink::choose_port(const QString& caption) {
     if (!menu_.contains(caption)) return;
+    quiet_open_failure_ = false;
     check_port(caption);
     porta_ = porta_for_caption(caption);
     impostacom();
@@ -87,7 +96,7 @@ void InstrumentLink::choose_port(const QString& caption) {
 bool InstrumentLink::choose_device_path(const QString& typed, QString* why) {
     const QString path = typed.trimmed();
     QString reason;
-    if (!check_device_path(path, &reason)) {
+    if (!check_port_name(path, &reason)) {
         Log(QStringLiteral("Porta: ") + reason);
         if (why) *why = reason;
         return false;
@@ -100,6 +109,7 @@ bool InstrumentLink::choose_device_path(const QString& typed, QString* why) {
         caption = caption_for_setting(path, present_);
     }
     if (caption.isEmpty() || !menu_.contains(caption)) return false;
+    quiet_open_failure_ = false;
     check_port(caption);
     porta_ = porta_for_caption(caption);
     return impostacom();
@@ -145,7 +155,7 @@ bool InstrumentLink::impostacom() {
 #ifdef Q_OS_WIN
     bool number = false;
     const int n = porta_.toInt(&number);
-    const bool usable = number && n > 0;
+    const bool usable = (number && n > 0) || is_network_port(porta_);
 #else
     const bool usable = !porta_.isEmpty();
 #endif
@@ -159,9 +169,17 @@ bool InstrumentLink::impostacom() {
         const QString reason = usable ? modbus_.port_error() : QString();
         Log(QStringLiteral("Porta: ") + caption + u' ' + text(T_NonDisponibile) +
             (usable ? QStringLiteral(" (") + reason + u')' : QString()));
+        if (is_network_port(caption) && !modbus_.stopping()) {
+            // Only a connection tells whether a gateway is back: it is tried again, and its
+            // failure reported once until it has been reached or the user chooses a port.
+            Trecover.start();
+            if (quiet_open_failure_) return false;
+            quiet_open_failure_ = true;
+        }
         emit open_failed(caption, reason, usable && modbus_.port_in_use());
         return false;
     }
+    quiet_open_failure_ = false;
     emit state_changed();
     if (window_visible_) probe();
     return true;

@@ -56,8 +56,8 @@ public:
     // link finds its adapter under the name it has now; a device path not listed joins the menu.
     QString check_saved_port(const QString& porta);
     void choose_port(const QString& caption); // the menu click
-    // A device path the user typed: checked, added to the menu while it exists, and chosen.
-    // False with `why` set when the path names no usable device.
+    // A device path or a gateway (tcp://, mbtcp://) the user typed: checked, added to the menu
+    // while it exists, and chosen. False with `why` set when it names no usable port.
     bool choose_device_path(const QString& path, QString* why = nullptr);
     // What the menu shows for `caption`: beside it the port's stable name, when it has one.
     QString port_label(const QString& caption) const;
@@ -158,6 +158,7 @@ private:
     QStringList typed_ports_;  // device paths the user typed or the settings named
     bool window_visible_ = false;
     bool impostacom_pending_ = false;
+    bool quiet_open_failure_ = false; // a gateway's failure to connect has been reported
     QList<std::function<void()>> idle_commands_;
     int operations_ = 0;
 };

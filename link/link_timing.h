@@ -12,6 +12,7 @@ struct LinkTiming {
     int wait_ms = 12000;           // 4 × timeout base
     int attempts = 4;              // as many as begin within the wait: the last is cut short by it
     int gather_quiet_ms = 3;       // TRx: a reply is complete when the line stays quiet this long
+    int connect_ms = 3000;         // a gateway on the network must accept the connection within this
     int link_check_ms = 2000;      // TCon
     int recovery_ms = 3000;        // Trecover
     int port_poll_ms = 1000;       // how often the port list is looked at for arrivals and removals

@@ -3,17 +3,15 @@
 #include "event_log.h"
 #include "frame_trace.h"
 #include "modbus_frame.h"
-#include "ports.h"
-#include "texts.h"
+#include "network_port.h"
+#include "serial_transport.h"
+#include "tcp_transport.h"
 #include "transmitter.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
 
 namespace mixora {
-namespace {
-constexpr int kBaudRate = 115200;
-} // namespace
 
 QString describe(const TransactionResult& result) {
     switch (result.outcome) {
@@ -30,54 +28,40 @@ QString describe(const TransactionResult& result) {
 }
 
 ModbusLink::ModbusLink(const Identification& ident, const LinkTiming& timing, QObject* parent)
-    : QObject(parent), state_(timing), ident_(ident), handler_(state_, ident_), port_(new QSerialPort(this)) {
+    : QObject(parent), state_(timing), ident_(ident), handler_(state_, ident_) {
     TRx.setSingleShot(true);
     TRx.setTimerType(Qt::PreciseTimer);
     TRx.setInterval(50);
     connect(&TRx, &QTimer::timeout, this, &ModbusLink::on_gather_timer);
-    connect(port_, &QSerialPort::readyRead, this, &ModbusLink::on_bytes_received);
-    // Line errors (overrun, parity, framing) are ignored. A device that went away makes every read
-    // fail: the port is given up at once instead of spinning on the failures.
-    connect(port_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
-        if ((error == QSerialPort::ResourceError || error == QSerialPort::ReadError) && port_->isOpen()) {
-            close_port();
-            emit port_failed();
-        }
-    });
 }
 
 ModbusLink::~ModbusLink() { shutdown(); }
 
 bool ModbusLink::open_port(const QString& location) {
     close_port();
-    port_->setPortName(location);
-    port_->setBaudRate(kBaudRate);
-    port_->setDataBits(QSerialPort::Data8);
-    port_->setParity(QSerialPort::NoParity);
-    port_->setStopBits(QSerialPort::OneStop);
-    port_->setFlowControl(QSerialPort::NoFlowControl);
+    port_in_use_ = false;
+    if (is_network_port(location)) {
+        const std::optional<NetworkPort> network = parse_network_port(location, &port_error_);
+        if (!network) return false;
+        transport_ = std::make_unique<TcpTransport>(*network, state_.timing.connect_ms);
+    } else {
+        transport_ = std::make_unique<SerialTransport>(location);
+    }
+    connect(transport_.get(), &Transport::received, this, &ModbusLink::on_bytes_received);
+    connect(transport_.get(), &Transport::lost, this, [this] {
+        close_port();
+        emit port_failed();
+    });
     TRx.setInterval(state_.timing.gather_quiet_ms);
-    // Another program (or another Mixora) on the line would answer for this one: the port is
-    // taken for this program alone before anything touches the line.
-    PortHolder holder;
-    PortLock* lock = PortLock::take(location, port_, &holder);
-    port_in_use_ = !lock;
-    if (!lock) {
-        port_error_ = holder.pid > 0 ? text(T_PortaInUsoDa).arg(location, holder.program).arg(holder.pid)
-                                     : text(T_PortaInUso).arg(location);
+    opening_ = true;
+    const bool opened = transport_->open();
+    opening_ = false;
+    if (!opened || state_.stopping()) {
+        port_error_ = transport_->error();
+        port_in_use_ = transport_->in_use();
+        transport_->close();
         return false;
     }
-    if (!port_->open(QIODevice::ReadWrite)) {
-        delete lock;
-        port_error_ = port_->errorString();
-        port_->clearError();
-        return false;
-    }
-    // Not every device has modem lines (a pseudo-terminal has none); failing to drop them is harmless.
-    port_->setDataTerminalReady(false);
-    port_->setRequestToSend(false);
-    port_->clear();
-    port_->clearError();
     state_.rx.clear();
     state_.port_open = true;
     port_error_.clear();
@@ -87,9 +71,10 @@ bool ModbusLink::open_port(const QString& location) {
 void ModbusLink::close_port() {
     TRx.stop();
     state_.port_open = false;
-    if (port_->isOpen()) port_->close();
-    port_->clearError();
+    if (transport_) transport_->close();
 }
+
+bool ModbusLink::port_open() const { return transport_ && transport_->is_open(); }
 
 void ModbusLink::set_tx_registers(const QVector<uint16_t>& values) {
     state_.tx_data = registers_to_bytes(values.constData(), int(values.size()));
@@ -101,12 +86,11 @@ void ModbusLink::start_thread() {
     hooks.write = [this](const Request& req) {
         QMetaObject::invokeMethod(this, [this, req] {
             // A request its caller has withdrawn in the meantime stays off the line.
-            if (!port_->isOpen() || !state_.pending(req.seq)) return;
+            if (!port_open() || !state_.pending(req.seq)) return;
             ++counters_.frames_sent;
             counters_.bytes_sent += uint64_t(req.frame.size());
             if (trace_) trace_->add(TraceEntry::Sent, req.frame);
-            port_->write(req.frame);
-            port_->flush();
+            transport_->send(req.frame, uint16_t(req.seq));
         }, Qt::QueuedConnection);
     };
     hooks.busy = [this](bool on) {
@@ -157,7 +141,7 @@ TransactionResult ModbusLink::transact(uint8_t function, uint16_t start, int cou
         result.outcome = Outcome::Stopped;
         return result;
     }
-    if (in_transaction_) {
+    if (in_transaction()) {
         result.outcome = Outcome::Busy;
         return result;
     }
@@ -239,10 +223,14 @@ void ModbusLink::end_wait_if_done() {
 }
 
 void ModbusLink::on_bytes_received() {
-    if (port_->isOpen()) {
-        const QByteArray bytes = port_->readAll();
+    if (port_open()) {
+        const QByteArray bytes = transport_->take();
         counters_.bytes_received += uint64_t(bytes.size());
         state_.rx.append(bytes);
+        if (transport_->by_length()) {
+            take_whole_frames();
+            return;
+        }
     }
     const int length = frame_length(state_.rx);
     if (length > 0 && state_.rx.size() == length && crc_ok(state_.rx)) {
@@ -255,12 +243,35 @@ void ModbusLink::on_bytes_received() {
 
 void ModbusLink::on_gather_timer() {
     TRx.stop();
-    if (port_->isOpen() && port_->bytesAvailable() > 0) {
-        const QByteArray bytes = port_->readAll();
+    if (port_open()) {
+        const QByteArray bytes = transport_->take();
         counters_.bytes_received += uint64_t(bytes.size());
         state_.rx.append(bytes);
     }
     run_handler();
+}
+
+void ModbusLink::take_whole_frames() {
+    QByteArray& rx = state_.rx;
+    while (!rx.isEmpty()) {
+        // Not the instrument's address: noise, which the handler drops whole.
+        if (uint8_t(rx.at(0)) == kSlaveAddress) {
+            const int length = frame_length(rx);
+            if (rx.size() < 3 || (length > 0 && rx.size() < length)) return; // the rest is on its way
+            if (length > 0 && rx.size() > length) {
+                // Two replies in one piece: each is judged on its own.
+                QByteArray rest = rx.mid(length);
+                rx.truncate(length);
+                run_handler();
+                // What the handler kept is the reply the caller takes; what follows it is nobody's.
+                if (!rx.isEmpty()) return;
+                rx = std::move(rest);
+                continue;
+            }
+        }
+        run_handler();
+        return;
+    }
 }
 
 void ModbusLink::run_handler() {

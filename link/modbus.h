@@ -1,6 +1,7 @@
 #pragma once
-// The Modbus RTU master on the user-interface thread: the serial port, reply gathering with TRx,
-// the reply handler and the transaction, which returns what became of the request as a value.
+// The Modbus RTU master on the user-interface thread: the port (a serial line or a gateway on the
+// network, see transport.h), reply gathering with TRx, the reply handler and the transaction,
+// which returns what became of the request as a value.
 // The supervision thread sends and repeats the requests. Nothing here talks to the user: the link
 // reports its state as signals and its results as values.
 
@@ -9,8 +10,8 @@
 #include "reply_handler.h"
 
 #include <QObject>
-#include <QSerialPort>
 #include <QTimer>
+#include <memory>
 #include <QVector>
 
 class QEventLoop;
@@ -19,6 +20,7 @@ namespace mixora {
 
 class FrameTrace;
 class TThgestioneseriale;
+class Transport;
 struct Identification;
 
 using Registers = QVector<uint16_t>;
@@ -66,11 +68,12 @@ public:
 
     const LinkTiming& timing() const { return state_.timing; }
 
-    // Opens `location` (a device name or path) at 115200 8N1, no flow control, DTR and RTS
-    // inactive; on failure returns false and port_error() says why.
+    // Opens `location`: a serial device (a name or a path) at 115200 8N1, no flow control, DTR and
+    // RTS inactive, or a gateway (tcp://HOST:PORT, mbtcp://HOST:PORT[/UNIT]); on failure returns
+    // false and port_error() says why.
     bool open_port(const QString& location);
     void close_port();
-    bool port_open() const { return port_->isOpen(); }
+    bool port_open() const;
     QString port_error() const { return port_error_; }
     // The last opening failed because another program holds the port.
     bool port_in_use() const { return port_in_use_; }
@@ -85,7 +88,8 @@ public:
     TransactionResult transact(uint8_t function, uint16_t start, int count);
     TransactionResult read(uint16_t start, int count) { return transact(kReadHolding, start, count); }
     TransactionResult write(uint16_t start, const Registers& values);
-    bool in_transaction() const { return in_transaction_; }
+    // A transaction, or the connection to a gateway, is in progress.
+    bool in_transaction() const { return in_transaction_ || opening_; }
 
     void start_thread();
     // Sets the stop flag: every wait ends at once and the supervision thread finishes.
@@ -93,7 +97,8 @@ public:
     bool stopping() const { return state_.stopping(); }
 
     // Reply gathering: bytes received, and the TRx step. A frame whose length its first bytes tell
-    // is judged as soon as it is whole; anything else once the line has been quiet for TRx.
+    // is judged as soon as it is whole; anything else once the line has been quiet for TRx. Over
+    // a network only the length counts.
     void on_bytes_received();
     void on_gather_timer();
 
@@ -101,29 +106,30 @@ public:
     const LinkCounters& counters() const { return counters_; }
     // Frames sent and received, repetitions and requests given up go to `trace` while it is set.
     void set_trace(FrameTrace* trace) { trace_ = trace; }
-    QSerialPort& port() { return *port_; }
 
 signals:
     // The request on the line went unanswered and goes again (`repetition` of `repetitions`).
     void retrying(int repetition, int repetitions);
     // True while requests are being repeated: the line is not answering as it should.
     void repeating(bool on);
-    void port_failed();        // the port reported its device gone and was closed
+    void port_failed();        // the device went away or the gateway closed the connection
     void transaction_ended();  // emitted when a transaction returns
 
 private:
     void end_wait_if_done();
     void run_handler();
+    void take_whole_frames();
 
     LinkState state_;
     const Identification& ident_;
     ReplyHandler handler_;
-    QSerialPort* port_;
+    std::unique_ptr<Transport> transport_; // the port opened last; none before the first opening
     QTimer TRx;
     TThgestioneseriale* thread_ = nullptr;
     QString port_error_;
     bool port_in_use_ = false;
     bool in_transaction_ = false;
+    bool opening_ = false;
     QEventLoop* wait_loop_ = nullptr;
     uint64_t wait_seq_ = 0;
     uint64_t exhausted_seq_ = 0;

@@ -1,5 +1,6 @@
 #include "ports.h"
 
+#include "network_port.h"
 #include "texts.h"
 
 #include <QDir>
@@ -45,6 +46,8 @@ QHash<QString, QString> stable_links(const QString& folder) {
 
 QList<PortEntry> present_ports(const QStringList& typed, const QString& by_id_folder) {
     QList<PortEntry> ports;
+    for (const QString& name : typed)
+        if (is_network_port(name)) ports.append({name, name, {}});
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
 #ifdef Q_OS_WIN
         ports.append({info.portName(), info.portName(), {}});
@@ -56,7 +59,7 @@ QList<PortEntry> present_ports(const QStringList& typed, const QString& by_id_fo
     const QStringList listed = qEnvironmentVariable(kPortsVariable).split(u':', Qt::SkipEmptyParts) + typed;
     for (const QString& path : listed) {
         // A path that does not exist (a simulated instrument not running) is a port not plugged in.
-        if (!QFileInfo::exists(path)) continue;
+        if (is_network_port(path) || !QFileInfo::exists(path)) continue;
         const bool known = std::any_of(ports.begin(), ports.end(), [&](const PortEntry& p) { return p.caption == path; });
         if (!known) ports.append({path, path, {}});
     }
@@ -64,7 +67,6 @@ QList<PortEntry> present_ports(const QStringList& typed, const QString& by_id_fo
     if (!links.isEmpty())
         for (PortEntry& p : ports) p.by_id = links.value(QFileInfo(p.location).canonicalFilePath());
 #else
-    Q_UNUSED(typed);
     Q_UNUSED(by_id_folder);
 #endif
     std::stable_sort(ports.begin(), ports.end(), [](const PortEntry& a, const PortEntry& b) {
@@ -106,6 +108,11 @@ bool check_device_path(const QString& path, QString* why) {
     return true;
 }
 
+bool check_port_name(const QString& name, QString* why) {
+    if (is_network_port(name)) return parse_network_port(name, why).has_value();
+    return check_device_path(name, why);
+}
+
 void sort_port_captions(QStringList& captions) {
     const QString no = QLatin1String(kNoPortCaption);
     const bool has_no = captions.removeAll(no) > 0;
@@ -117,6 +124,7 @@ void sort_port_captions(QStringList& captions) {
 
 QString porta_for_caption(const QString& caption) {
     if (caption == QLatin1String(kNoPortCaption)) return QStringLiteral("0");
+    if (is_network_port(caption)) return caption;
 #ifdef Q_OS_WIN
     QString n = caption;
     const int at = n.indexOf(QLatin1String("COM"));
@@ -196,6 +204,7 @@ PortLock* PortLock::take(const QString& location, QIODevice* port, PortHolder* h
 
 QString caption_for_porta(const QString& porta) {
     if (porta == QLatin1String("0")) return QLatin1String(kNoPortCaption);
+    if (is_network_port(porta)) return porta;
 #ifdef Q_OS_WIN
     return QStringLiteral("COM") + porta;
 #else

@@ -1,9 +1,11 @@
 #pragma once
-// The serial ports the "Porta" menu offers. On Windows the captions are COMn and the setting
-// `porta` keeps n; elsewhere the captions are the system's device names plus the paths listed in
+// The ports the "Porta" menu offers. On Windows the captions are COMn and the setting `porta`
+// keeps n; elsewhere the captions are the system's device names plus the paths listed in
 // MIXORA_PORTS (colon-separated) and the device paths the user typed, and `porta` keeps the
 // caption, or the port's stable name under /dev/serial/by-id when it has one, so that an adapter
-// plugged back in under another ttyUSB number is found again. "0" is no port ("NO").
+// plugged back in under another ttyUSB number is found again. Gateways the user typed
+// (tcp://HOST:PORT, mbtcp://HOST:PORT[/UNIT], see network_port.h) join the menu under that name
+// on every system and are kept by it. "0" is no port ("NO").
 
 #include <QHash>
 #include <QIODevice>
@@ -31,8 +33,9 @@ struct PortEntry {
 
 // MIXORA_BY_ID when set, otherwise /dev/serial/by-id.
 QString stable_names_folder();
-// The ports present now, in menu order: the system's, the MIXORA_PORTS paths that exist and the
-// `typed` paths that exist, each with its stable link from `by_id_folder`.
+// The ports present now, in menu order: the system's, the MIXORA_PORTS paths that exist, the
+// `typed` paths that exist and the `typed` gateways (always: only a connection can tell whether
+// one is there), each serial port with its stable link from `by_id_folder`.
 QList<PortEntry> present_ports(const QStringList& typed = {}, const QString& by_id_folder = stable_names_folder());
 // Device (its canonical path) -> path of the symlink in `folder` that leads to it. Dangling links
 // and files that are not links are left out; of several links to one device the first by name
@@ -45,6 +48,9 @@ QString caption_for_setting(const QString& porta, const QList<PortEntry>& presen
 // A path the user typed for a port: absolute, present and a character device. `why` gets the
 // message for the user when it is not.
 bool check_device_path(const QString& path, QString* why);
+// A port the user typed: a gateway's name (tcp://, mbtcp://) that is well formed, or a device
+// path as check_device_path() wants it. `why` gets the message for the user when it is not.
+bool check_port_name(const QString& name, QString* why);
 // Menu order: alphabetical without regard to case (COM10 before COM3), "NO" last.
 void sort_port_captions(QStringList& captions);
 

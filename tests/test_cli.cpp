@@ -122,6 +122,9 @@ private slots:
     void initTestCase();
     void help_and_version();
     void backup_restore_and_diff();
+    void round_trip_over_every_transport_data();
+    void round_trip_over_every_transport();
+    void line_backup_with_a_silent_instrument();
     void interrupted_backup_leaves_the_file_data();
     void interrupted_backup_leaves_the_file();
     void export_import_round_trip_data();
@@ -205,6 +208,74 @@ void TestCli::backup_restore_and_diff() {
     QCOMPARE(d["field"].toString(), QStringLiteral("Setpoint_3"));
     // Activities alone do not look at recipes.
     QCOMPARE(cli({"diff", "activities", "--port", port, "--db", changed}).code, 0);
+}
+
+void TestCli::round_trip_over_every_transport_data() {
+    QTest::addColumn<QStringList>("wire"); // how qzr-sim is reached
+    QTest::newRow("serial") << QStringList{};
+    QTest::newRow("tcp://") << QStringList{"--tcp", "0"};
+    QTest::newRow("mbtcp://") << QStringList{"--mbtcp", "0"};
+}
+
+void TestCli::round_trip_over_every_transport() {
+    QFETCH(QStringList, wire);
+    // Backed up from one instrument, restored into an empty one and compared, over one transport.
+    SimProcess source, target;
+    const QString from = start_sim(source, 5, 4, wire);
+    const QString to = target.start(wire);
+    QVERIFY(!from.isEmpty() && !to.isEmpty());
+    if (!wire.isEmpty()) QVERIFY2(from.startsWith(wire.first().mid(2) + "://127.0.0.1:"), qPrintable(from));
+    const QString file = path("transport-" + QString(QTest::currentDataTag()).remove(u':').remove(u'/') + ".db");
+    Run r = cli({"read", "all", "--port", from, "--db", file});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY(r.err.contains("QZR4850 Pr.07 Rel.2.0 on " + from));
+    for (const char* table : {"Activity", "Recipes", "Parameters"}) QCOMPARE(rows(file, table), rows(backup_, table));
+
+    r = cli({"write", "all", "--port", to, "--db", file, "--yes"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY(r.err.contains("written and read back"));
+    r = cli({"diff", "all", "--port", to, "--db", file});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(r.out, QStringLiteral("no differences\n"));
+}
+
+void TestCli::line_backup_with_a_silent_instrument() {
+    // Three instruments backed up at once, over three transports; the third never answers.
+    SimProcess serial, tcp, silent;
+    const QStringList ports = {start_sim(serial, 5, 4, {"--no-pacing"}), start_sim(tcp, 5, 4, {"--tcp", "0"}),
+                               silent.start({"--mbtcp", "0", "--silent"})};
+    QVERIFY(!ports.contains(QString()));
+    const QString folder = path("line");
+    const QStringList files = {QFileInfo(ports[0]).fileName() + ".db", ports[1].mid(6).replace(u':', u'-') + ".db",
+                               ports[2].mid(8).replace(u':', u'-') + ".db"};
+    const Run r = cli({"read", "all", "--port", ports[0], "--port", ports[1], "--port", ports[2], "--db", folder});
+    QCOMPARE(r.code, 3); // the worst of the three
+    for (int i = 0; i < 2; ++i)
+        for (const char* table : {"Activity", "Recipes", "Parameters"})
+            QCOMPARE(rows(QDir(folder).filePath(files[i]), table), rows(backup_, table));
+    QVERIFY(!QFile::exists(QDir(folder).filePath(files[2])));
+
+    // The summary: a row per instrument in the order given, and why the silent one failed.
+    QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines[0].simplified(), QStringLiteral("port instrument items result time"));
+    QVector<double> seconds;
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY2(lines[i + 1].startsWith(ports[i] + "  "), qPrintable(lines[i + 1]));
+        const QString expected = i < 2 ? QStringLiteral("QZR4850 Pr.07 Rel.2.0 18 done") : QStringLiteral("- 0 instrument or port failure");
+        QVERIFY2(lines[i + 1].simplified().contains(expected), qPrintable(lines[i + 1]));
+        seconds << lines[i + 1].simplified().section(u' ', -2, -2).toDouble();
+    }
+    QVERIFY2(lines[4].startsWith(ports[2] + ": no instrument answers on " + ports[2]), qPrintable(lines[4]));
+    // The silent instrument held up nobody: the others were done long before it gave up.
+    QVERIFY2(seconds[0] < seconds[2] / 2 && seconds[1] < seconds[2] / 2, qPrintable(r.out));
+    // Progress and messages come marked with their port.
+    QVERIFY(r.err.contains("[" + ports[1] + "] reading activities, recipes and parameters from QZR4850"));
+
+    // Compared the same way, each instrument with its own file.
+    const Run d = cli({"diff", "all", "--port", ports[0], "--port", ports[1], "--db", folder});
+    QVERIFY2(d.code == 0, qPrintable(d.err));
+    QVERIFY(d.out.startsWith("== " + ports[0] + " ==\nno differences\n== " + ports[1] + " ==\nno differences\n"));
 }
 
 void TestCli::interrupted_backup_leaves_the_file_data() {
@@ -311,6 +382,13 @@ void TestCli::bad_input_data() {
     QTest::newRow("CSV value out of range") << QStringList{"import", "--db", "%d/x.db", "--from", "%d/csv-range"} << 4 << "Recipes.csv:2: recipe 1, Passi: '21' is out of range";
     QTest::newRow("CSV text too long") << QStringList{"import", "--db", "%d/x.db", "--from", "%d/csv-long"} << 4 << "Recipes.csv:2: recipe 1, Nome: 'ABCDEFGHIJKLMNO' is longer than 14";
     QTest::newRow("CSV character not carried") << QStringList{"import", "--db", "%d/x.db", "--from", "%d/csv-char"} << 4 << "Recipes.csv:3: recipe 2, Nome: 'PANE \u03a9' holds characters the instrument cannot carry";
+    QTest::newRow("identify of two ports") << QStringList{"identify", "--port", "%p", "--port", "%s"} << 2 << "identify takes one --port";
+    QTest::newRow("one port twice") << QStringList{"read", "all", "--port", "%p", "--port", "%p", "--db", "%d/line"} << 2 << "a port is given twice";
+    QTest::newRow("write to a line without --yes")
+        << QStringList{"write", "all", "--port", "%p", "--port", "%s", "--db", "%d"} << 2 << "write to a line of instruments needs --yes";
+    QTest::newRow("two ports, one file name")
+        << QStringList{"read", "all", "--port", "%d/a/ttyS0", "--port", "%d/b/ttyS0", "--db", "%d/line"} << 2 << "would share the file ttyS0.db";
+    QTest::newRow("a line into a file") << QStringList{"diff", "all", "--port", "%p", "--port", "%s", "--db", "%b"} << 4 << "is not a folder";
     QTest::newRow("CSV id twice") << QStringList{"import", "--db", "%d/x.db", "--from", "%d/csv-twice"} << 4 << "Recipes.csv:3: recipe 1 comes twice";
 }
 

@@ -1,5 +1,6 @@
-// The instrument link against qzr-sim over a pseudo-terminal: identification of every
-// generation, repetitions, faults on the line, loss and recovery, and the port menu.
+// The instrument link against qzr-sim over a pseudo-terminal and behind simulated gateways:
+// identification of every generation, repetitions, faults on the line, loss and recovery, and the
+// port menu.
 
 #include "event_log.h"
 #include "instrument_controller.h"
@@ -70,12 +71,17 @@ private slots:
     void device_path_check();
     void replugged_adapter_found_again();
     void typed_device_path();
+    void transports_data();
+    void transports();
+    void modbus_tcp_transactions_matched();
 
 private:
     // Starts qzr-sim behind the link path and a link on that port, probed and identified unless
     // the simulator is silent.
     bool connect_sim(const QStringList& args, bool probe = true);
     void make_link();
+    // A link on `port` as the settings name it: in the menu, checked and opened, not yet probed.
+    void open_named_port(const QString& port);
     QString log_text();
     // Stops or resumes the simulator's answers, and waits until it has done so.
     bool silence(bool on);
@@ -950,6 +956,132 @@ void TestLink::typed_device_path() {
     link_->cercacom();
     QVERIFY(!link_->ports().contains(typed));
     QCOMPARE(link_->port_setting(), typed);
+    QVERIFY(front_->messages.isEmpty());
+}
+
+// What a fault on each way to the instrument comes to.
+enum class Ends {
+    Repeated,    // the request goes again and is answered
+    Reconnected, // the line or connection is gone: the link finds the instrument again by itself
+    NoAnswer,    // the port opens (a gateway accepts) but the instrument never answers
+};
+Q_DECLARE_METATYPE(Ends)
+
+void TestLink::transports_data() {
+    QTest::addColumn<QString>("transport"); // serial, tcp or mbtcp
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<Ends>("ends");
+    // The probe makes requests 1 and 2; the fault hits request 3.
+    for (const QString t : {"serial", "tcp", "mbtcp"}) {
+        QTest::addRow("%s: reply dropped", qPrintable(t)) << t << QStringList{"--fault", "drop@3"} << Ends::Repeated;
+        QTest::addRow("%s: garbage instead of the reply", qPrintable(t)) << t << QStringList{"--fault", "garbage@3:9"} << Ends::Repeated;
+        QTest::addRow("%s: reply in two pieces", qPrintable(t)) << t << QStringList{"--fault", "split@3:20"} << Ends::Repeated;
+        QTest::addRow("%s: closed by the far end", qPrintable(t)) << t << QStringList{} << Ends::Reconnected;
+        QTest::addRow("%s: never answers", qPrintable(t)) << t << QStringList{"--silent"} << Ends::NoAnswer;
+    }
+}
+
+void TestLink::transports() {
+    QFETCH(QString, transport);
+    QFETCH(QStringList, args);
+    QFETCH(Ends, ends);
+    const LinkTiming t = short_timing();
+    const bool serial = transport == QLatin1String("serial");
+    const QString printed = sim_.start((serial ? QStringList{"--link", link_path_} : QStringList{"--" + transport, "0"}) + args);
+    QVERIFY(!printed.isEmpty());
+    const QString port = serial ? link_path_ : printed;
+    if (!serial) QVERIFY2(port.startsWith(transport + "://127.0.0.1:"), qPrintable(port));
+
+    // Named in the settings: found, in the menu and opened, like a device path.
+    open_named_port(port);
+    if (QTest::currentTestFailed()) return;
+    const ProbeResult probed = link_->probe();
+    if (ends == Ends::NoAnswer) {
+        QCOMPARE(probed.failure, ProbeResult::Failure::NoAnswer);
+        QCOMPARE(probed.transaction.outcome, Outcome::TimedOut);
+        QCOMPARE(probed.transaction.attempts, t.attempts);
+        QVERIFY(!link_->port_open());
+        QVERIFY(ws_->ident.code.isEmpty());
+        QVERIFY(front_->messages.isEmpty());
+        return;
+    }
+    QVERIFY2(probed.ok(), qPrintable(describe(probed)));
+    QCOMPARE(ws_->ident.code, QStringLiteral("0720"));
+
+    if (ends == Ends::Repeated) {
+        const TransactionResult r = link_->modbus().read(250, 27);
+        QVERIFY2(r.ok(), qPrintable(describe(r)));
+        QCOMPARE(r.registers.size(), 27);
+        // Pieces of one reply are joined however they come; anything else is repeated once.
+        QCOMPARE(r.attempts, args.constLast().startsWith("split") ? 1 : 2);
+        const TransactionResult after = link_->modbus().read(250, 27);
+        QCOMPARE(after.registers, r.registers);
+        QCOMPARE(after.attempts, 1);
+    } else {
+        link_->start_thread();
+        QTRY_VERIFY_WITH_TIMEOUT(ws_->instrument_buttons_enabled(), 3000);
+        // Past the one reconnection the recovery timer makes after start.
+        QTest::qWait(t.recovery_ms + 2 * t.link_check_ms);
+        QVERIFY(ws_->instrument_buttons_enabled());
+
+        // The far end goes away (the adapter pulled out, the gateway restarting): the port closes
+        // and the buttons are disabled at once.
+        sim_.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!link_->port_open(), 2000);
+        QVERIFY(!ws_->instrument_buttons_enabled());
+        // While it is away, the link keeps looking for it.
+        QTest::qWait(3 * t.recovery_ms);
+        QVERIFY(!ws_->instrument_buttons_enabled());
+        const QString back = serial ? QStringLiteral("--link") : "--" + transport;
+        const QString where = serial ? link_path_ : port.section(u':', -1);
+        const QString again = sim_.start(QStringList{back, where} + args);
+        QVERIFY(!again.isEmpty());
+        if (!serial) QCOMPARE(again, printed);
+        // Found again, identified and ready, without a word to the user.
+        QTRY_VERIFY_WITH_TIMEOUT(ws_->instrument_buttons_enabled(), 10000);
+        QVERIFY(link_->port_open());
+        QCOMPARE(ws_->ident.code, QStringLiteral("0720"));
+        QCOMPARE(link_->checked_port(), port);
+        QTRY_VERIFY_WITH_TIMEOUT(!link_->busy(), 3000);
+        link_->stop_link_check();
+        QTRY_VERIFY_WITH_TIMEOUT(!link_->busy(), 3000);
+        QVERIFY(link_->modbus().read(250, 27).ok());
+    }
+    QVERIFY(front_->messages.isEmpty());
+}
+
+void TestLink::open_named_port(const QString& port) {
+    new_session();
+    link_->cercacom();
+    QCOMPARE(link_->check_saved_port(port), port);
+    QCOMPARE(link_->checked_port(), port);
+    QVERIFY(link_->ports().contains(port));
+    link_->modbus().start_thread();
+    QVERIFY(link_->impostacom());
+    QCOMPARE(link_->port_setting(), port);
+    link_->set_window_visible(true);
+}
+
+void TestLink::modbus_tcp_transactions_matched() {
+    // A reply held back past its request's repetition arrives among the replies to later
+    // requests: its transaction identifier gives it away, and no later request takes it.
+    const LinkTiming t = short_timing();
+    const QString port = sim_.start({"--mbtcp", "0", "--fault", QStringLiteral("hold@3:%1").arg(2 * t.attempt_ms)});
+    QVERIFY(!port.isEmpty());
+    open_named_port(port);
+    QVERIFY(link_->probe().ok());
+    const TransactionResult first = link_->modbus().read(250, 27);
+    QVERIFY2(first.ok(), qPrintable(describe(first)));
+    QCOMPARE(first.attempts, 2);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 3 * t.attempt_ms) {
+        const TransactionResult r = link_->modbus().read(kLinkCheckRegister, 1);
+        QVERIFY2(r.ok(), qPrintable(describe(r)));
+        QCOMPARE(r.registers.size(), 1);
+        QCOMPARE(r.attempts, 1);
+    }
+    QVERIFY(log_text().contains(QStringLiteral(" - Modbus TCP: risposta scartata")));
     QVERIFY(front_->messages.isEmpty());
 }
 

@@ -955,6 +955,36 @@ void TestMainWindow::ports_by_stable_name_and_typed_path() {
     }
     QVERIFY(read_file("Mixora.dat").startsWith((own + "\r\n").toLocal8Bit()));
     QCOMPARE(watcher.texts.size(), 1);
+
+    // A gateway's address typed the same way: a malformed one is refused with the reason, a good
+    // one is connected, checked, shown in the status bar and kept in the settings file.
+    SimProcess gateway;
+    const QString address = gateway.start({"--tcp", "0"});
+    QVERIFY(address.startsWith("tcp://127.0.0.1:"));
+    {
+        Workspace ws;
+        Session form_session(ws);
+        TForm1 form(form_session);
+        form.show();
+        QTRY_VERIFY_WITH_TIMEOUT(form.windowTitle().contains("QZR4850"), 8000);
+        type_path("tcp://127.0.0.1");
+        form.Percorso1->trigger();
+        QTRY_COMPARE(watcher.texts.size(), 2);
+        QCOMPARE(watcher.texts.last(), text(T_IndirizzoNonValido).arg("tcp://127.0.0.1"));
+        QCOMPARE(form.checked_port(), own);
+
+        type_path(address);
+        form.Percorso1->trigger();
+        QCOMPARE(form.checked_port(), address);
+        QVERIFY(port_item(form, address) && port_item(form, address)->isChecked());
+        QTRY_VERIFY_WITH_TIMEOUT(form.windowTitle().contains("QZR4850"), 5000);
+        form.status_line->refresh();
+        QCOMPARE(form.status_line->lb_porta->text(), "Porta: " + address);
+        QTRY_COMPARE_WITH_TIMEOUT(form.status_line->lb_linea->text(), QString("collegato"), 5000);
+        QVERIFY(form.close());
+    }
+    QVERIFY(read_file("Mixora.dat").startsWith((address + "\r\n").toLocal8Bit()));
+    QCOMPARE(watcher.texts.size(), 2);
 #endif
 }
 

@@ -4,8 +4,11 @@
 #include "identification.h"
 #include "link_timing.h"
 #include "frame_trace.h"
+#include "mbap.h"
 #include "modbus_frame.h"
+#include "network_port.h"
 #include "paths.h"
+#include "texts.h"
 #include "reply_handler.h"
 
 #include <QTemporaryDir>
@@ -45,6 +48,12 @@ private slots:
     void trace_decoding_data();
     void trace_decoding();
     void trace_ring();
+    void mbap_requests_data();
+    void mbap_requests();
+    void mbap_stream_data();
+    void mbap_stream();
+    void network_port_names_data();
+    void network_port_names();
 
 private:
     QString log_text();
@@ -290,6 +299,110 @@ void TestModbus::trace_ring() {
     QVERIFY(trace_line(trace.since(trace.last_seq() - 1).last()).contains("repeating fn 3"));
     trace.clear();
     QVERIFY(trace.since(0).isEmpty());
+}
+
+void TestModbus::mbap_requests_data() {
+    QTest::addColumn<QByteArray>("rtu");
+    QTest::addColumn<int>("transaction");
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<QByteArray>("mbap");
+    // The address and the CRC give way to the header; the length counts the unit and the PDU.
+    QTest::newRow("identification read") << bytes("0103251C00060F02") << 1 << 1 << bytes("0001 0000 0006 01 03251C0006");
+    QTest::newRow("write of 3 registers, unit 5, transaction 0x1234")
+        << bytes("011001F40003060000000500 14B664") << 0x1234 << 5
+        << bytes("1234 0000 000D 05 1001F40003060000000500 14");
+}
+
+void TestModbus::mbap_requests() {
+    QFETCH(QByteArray, rtu);
+    QFETCH(int, transaction);
+    QFETCH(int, unit);
+    QFETCH(QByteArray, mbap);
+    QCOMPARE(mbap_from_rtu(rtu, uint16_t(transaction), uint8_t(unit)).toHex(' '), mbap.toHex(' '));
+    // And back: the PDU with the address and a CRC is the RTU frame again.
+    QByteArray stream = mbap;
+    const QList<MbapMessage> back = take_mbap_messages(stream);
+    QCOMPARE(back.size(), 1);
+    QCOMPARE(back[0].transaction, uint16_t(transaction));
+    QCOMPARE(back[0].unit, uint8_t(unit));
+    QCOMPARE(rtu_from_pdu(1, back[0].pdu).toHex(' '), rtu.toHex(' '));
+}
+
+void TestModbus::mbap_stream_data() {
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<QList<int>>("transactions"); // of the whole messages taken
+    QTest::addColumn<int>("left");                // bytes kept for what is still to come
+    QTest::addColumn<bool>("garbage");
+    const QByteArray reply = bytes("0007 0000 0005 01 03 02 0102");
+    QTest::newRow("one reply") << reply << QList<int>{7} << 0 << false;
+    QTest::newRow("header only") << reply.left(7) << QList<int>{} << 7 << false;
+    QTest::newRow("half a header") << reply.left(3) << QList<int>{} << 3 << false;
+    QTest::newRow("two replies in one piece and the start of a third")
+        << reply + bytes("0008 0000 0003 01 8302") + reply.left(9) << QList<int>{7, 8} << 9 << false;
+    QTest::newRow("not protocol 0") << bytes("A55A C33C 9669 0FF0") << QList<int>{} << 0 << true;
+    QTest::newRow("length below a unit and a function") << bytes("0001 0000 0001 01") << QList<int>{} << 0 << true;
+    QTest::newRow("length beyond any PDU") << bytes("0001 0000 00FF 01 03") << QList<int>{} << 0 << true;
+    QTest::newRow("a reply, then noise") << reply + bytes("A55AC33C96690FF0") << QList<int>{7} << 0 << true;
+}
+
+void TestModbus::mbap_stream() {
+    QFETCH(QByteArray, stream);
+    QFETCH(QList<int>, transactions);
+    QFETCH(int, left);
+    QFETCH(bool, garbage);
+    bool seen_garbage = false;
+    QList<int> taken;
+    for (const MbapMessage& m : take_mbap_messages(stream, &seen_garbage)) taken << m.transaction;
+    QCOMPARE(taken, transactions);
+    QCOMPARE(int(stream.size()), left);
+    QCOMPARE(seen_garbage, garbage);
+}
+
+void TestModbus::network_port_names_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("network");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<bool>("modbus_tcp");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<int>("unit");
+    QTest::newRow("transparent") << "tcp://127.0.0.1:15020" << true << true << false << "127.0.0.1" << 15020 << 1;
+    QTest::newRow("Modbus TCP, unit 1 unless given") << "mbtcp://gw-3.plant:502" << true << true << true << "gw-3.plant" << 502 << 1;
+    QTest::newRow("Modbus TCP, unit given") << "mbtcp://10.0.0.7:502/17" << true << true << true << "10.0.0.7" << 502 << 17;
+    QTest::newRow("IPv6 in brackets") << "tcp://[::1]:4001" << true << true << false << "::1" << 4001 << 1;
+    QTest::newRow("upper-case scheme") << "MBTCP://host:502/2" << true << true << true << "host" << 502 << 2;
+    QTest::newRow("no port") << "tcp://127.0.0.1" << true << false << false << "" << 0 << 0;
+    QTest::newRow("port 0") << "tcp://127.0.0.1:0" << true << false << false << "" << 0 << 0;
+    QTest::newRow("port beyond 65535") << "tcp://127.0.0.1:70000" << true << false << false << "" << 0 << 0;
+    QTest::newRow("unit on a transparent gateway") << "tcp://127.0.0.1:502/1" << true << false << false << "" << 0 << 0;
+    QTest::newRow("unit 0") << "mbtcp://127.0.0.1:502/0" << true << false << false << "" << 0 << 0;
+    QTest::newRow("unit 256") << "mbtcp://127.0.0.1:502/256" << true << false << false << "" << 0 << 0;
+    QTest::newRow("space in the host") << "tcp://my host:502" << true << false << false << "" << 0 << 0;
+    QTest::newRow("a device path") << "/dev/ttyUSB0" << false << false << false << "" << 0 << 0;
+    QTest::newRow("another scheme") << "udp://127.0.0.1:502" << false << false << false << "" << 0 << 0;
+}
+
+void TestModbus::network_port_names() {
+    QFETCH(QString, name);
+    QFETCH(bool, network);
+    QFETCH(bool, valid);
+    QFETCH(bool, modbus_tcp);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QFETCH(int, unit);
+    QCOMPARE(is_network_port(name), network);
+    if (!network) return;
+    QString why;
+    const std::optional<NetworkPort> p = parse_network_port(name, &why);
+    QCOMPARE(p.has_value(), valid);
+    if (!valid) {
+        QCOMPARE(why, text(T_IndirizzoNonValido).arg(name));
+        return;
+    }
+    QCOMPARE(p->kind == NetworkPort::Kind::ModbusTcp, modbus_tcp);
+    QCOMPARE(p->host, host);
+    QCOMPARE(int(p->port), port);
+    QCOMPARE(int(p->unit), unit);
 }
 
 QTEST_GUILESS_MAIN(TestModbus)

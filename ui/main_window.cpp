@@ -14,6 +14,7 @@
 #include "instrument_commands.h"
 #include "instrument_controller.h"
 #include "instrument_link.h"
+#include "network_port.h"
 #include "transfers.h"
 #include "parameter_pages.h"
 #include "recipe_list_editing.h"
@@ -459,7 +460,7 @@ void TForm1::connect_commands() {
         connect(Percorso1, &QAction::triggered, this, [this] {
             if (refuse_during_transfer()) return;
             const QString current = link->checked_port();
-            const QString path = ask_device_path(this, current.startsWith(u'/') ? current : QStringLiteral("/dev/"));
+            const QString path = ask_device_path(this, current.startsWith(u'/') || is_network_port(current) ? current : QStringLiteral("/dev/"));
             QString why;
             if (!path.isEmpty() && !link->choose_device_path(path, &why) && !why.isEmpty()) message(why);
         });

@@ -1,6 +1,7 @@
 #pragma once
 // The small dialog of "Porta" > "Percorso...": the user types the path of a serial device that
-// the system does not list (a pseudo-terminal, a port under an unusual name).
+// the system does not list (a pseudo-terminal, a port under an unusual name), or the address of
+// a gateway (tcp://HOST:PORT, mbtcp://HOST:PORT/UNIT).
 
 #include <QDialog>
 

@@ -1,6 +1,7 @@
 #include "instrument_session.h"
 
 #include "parameter_pages.h"
+#include "run_report.h"
 #include "terminal_front.h"
 
 #include <QFileInfo>
@@ -53,12 +54,15 @@ bool InstrumentSession::connect(const QString& port, QString* error) {
     refill_input_lists(session_.db, ws_);
     ws_.lists.rebuild_activity_types(ws_.ident.variant);
     ws_.apply_generation();
+    run_report().instrument = instrument();
     return true;
 }
 
-QString InstrumentSession::description() const {
-    return QStringLiteral("QZR4850%1 on %2").arg(ws_.ident.title_suffix().mid(QStringLiteral(" - QZR4850").size()), port_);
+QString InstrumentSession::instrument() const {
+    return QStringLiteral("QZR4850") + ws_.ident.title_suffix().mid(QStringLiteral(" - QZR4850").size());
 }
+
+QString InstrumentSession::description() const { return QStringLiteral("%1 on %2").arg(instrument(), port_); }
 
 void InstrumentSession::catch_interrupt() {
     if (signal_pipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM, 0, signal_pipe) != 0) return;

@@ -27,6 +27,8 @@ public:
     Database& db() { return session_.db; }
     // "QZR4850 Pr.07 Rel.2.0 on /dev/pts/3"
     QString description() const;
+    // "QZR4850 Pr.07 Rel.2.0"
+    QString instrument() const;
 
     // Installs the Ctrl-C handler; once it fired, interrupted() is true and every later
     // transaction ends at once.

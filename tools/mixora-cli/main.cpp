@@ -2,13 +2,16 @@
 // QCoreApplication only.
 #include "event_log.h"
 #include "languages.h"
+#include "line_run.h"
 #include "options.h"
 #include "output_file.h"
+#include "run_report.h"
 #include "scratch_folder.h"
 #include "subcommands.h"
 #include "terminal_front.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <cstdio>
 
@@ -49,9 +52,19 @@ int main(int argc, char* argv[]) {
     TerminalFront front(o->quiet);
     if (o->command == QLatin1String("ports")) return run_ports();
     if (o->command == QLatin1String("identify")) return run_identify(*o, front);
-    if (o->command == QLatin1String("read")) return run_read(*o, front);
-    if (o->command == QLatin1String("write")) return run_write(*o, front);
-    if (o->command == QLatin1String("diff")) return run_diff(*o, front);
     if (o->command == QLatin1String("export")) return run_export(*o, front);
-    return run_import(*o, front);
+    if (o->command == QLatin1String("import")) return run_import(*o, front);
+    if (over_a_line(*o)) return run_line(*o, front);
+
+    QElapsedTimer clock;
+    clock.start();
+    RunReport& report = run_report();
+    report.port = o->port;
+    if (o->command == QLatin1String("read")) report.code = run_read(*o, front);
+    else if (o->command == QLatin1String("write")) report.code = run_write(*o, front);
+    else report.code = run_diff(*o, front);
+    report.ms = clock.elapsed();
+    if (!o->report.isEmpty() && !write_run_report(o->report, report))
+        std::fprintf(stderr, "mixora-cli: %s could not be written\n", qPrintable(o->report));
+    return report.code;
 }

@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include <QFileInfo>
 #include <QSet>
 
 namespace mixora::cli {
@@ -26,11 +27,12 @@ std::optional<Kinds> kinds_for(const QString& what) {
 // Options each command accepts besides --quiet, --log, --help and --version.
 QSet<QString> accepted(const QString& command) {
     if (command == QLatin1String("identify")) return {QStringLiteral("--port")};
-    if (command == QLatin1String("read")) return {QStringLiteral("--port"), QStringLiteral("--db")};
+    if (command == QLatin1String("read")) return {QStringLiteral("--port"), QStringLiteral("--db"), QStringLiteral("--report")};
     if (command == QLatin1String("diff"))
-        return {QStringLiteral("--port"), QStringLiteral("--db"), QStringLiteral("--format")};
+        return {QStringLiteral("--port"), QStringLiteral("--db"), QStringLiteral("--format"), QStringLiteral("--report")};
     if (command == QLatin1String("write"))
-        return {QStringLiteral("--port"), QStringLiteral("--db"), QStringLiteral("--yes"), QStringLiteral("--allow-empty")};
+        return {QStringLiteral("--port"), QStringLiteral("--db"), QStringLiteral("--yes"), QStringLiteral("--allow-empty"),
+                QStringLiteral("--report")};
     if (command == QLatin1String("export"))
         return {QStringLiteral("--db"), QStringLiteral("--format"), QStringLiteral("--out")};
     if (command == QLatin1String("import")) return {QStringLiteral("--db"), QStringLiteral("--from")};
@@ -93,7 +95,11 @@ std::optional<Options> parse_options(const QStringList& args, QString* error) {
         else if (arg == QLatin1String("--quiet")) ok = flag(o.quiet);
         else if (arg == QLatin1String("--yes")) ok = flag(o.yes);
         else if (arg == QLatin1String("--allow-empty")) ok = flag(o.allow_empty);
-        else if (arg == QLatin1String("--port")) ok = valued(o.port);
+        else if (arg == QLatin1String("--port")) {
+            ok = valued(o.port);
+            if (ok) o.ports << o.port;
+        }
+        else if (arg == QLatin1String("--report")) ok = valued(o.report);
         else if (arg == QLatin1String("--db")) ok = valued(o.db);
         else if (arg == QLatin1String("--format")) ok = valued(o.format);
         else if (arg == QLatin1String("--out")) ok = valued(o.out);
@@ -150,6 +156,14 @@ std::optional<Options> parse_options(const QStringList& args, QString* error) {
     if (allowed.contains(QStringLiteral("--port")) && !require(o.port, "--port")) return std::nullopt;
     if (allowed.contains(QStringLiteral("--db")) && !require(o.db, "--db")) return std::nullopt;
     if (o.command == QLatin1String("import") && !require(o.from, "--from")) return std::nullopt;
+    if (o.ports.size() > 1 && !takes_what(o.command)) {
+        *error = QStringLiteral("%1 takes one --port").arg(o.command);
+        return std::nullopt;
+    }
+    if (o.ports.size() != QSet<QString>(o.ports.begin(), o.ports.end()).size()) {
+        *error = QStringLiteral("a port is given twice");
+        return std::nullopt;
+    }
     if (o.command == QLatin1String("export")) {
         if (o.format.isEmpty()) o.format = QStringLiteral("json");
         if (o.format != QLatin1String("json") && o.format != QLatin1String("csv")) {
@@ -171,6 +185,10 @@ std::optional<Options> parse_options(const QStringList& args, QString* error) {
     return o;
 }
 
+bool over_a_line(const Options& o) {
+    return takes_what(o.command) && (o.ports.size() > 1 || QFileInfo(o.db).isDir());
+}
+
 QString version_text() { return QStringLiteral("mixora-cli " MIXORA_VERSION); }
 
 QString usage_text() {
@@ -186,6 +204,10 @@ QString usage_text() {
         "                                          data-set file -> instrument (restore)\n"
         "  diff  WHAT --port P --db FILE [--format text|json]\n"
         "                                          what differs, item by item and field by field\n"
+        "  read|write|diff WHAT --port P1 --port P2 ... --db DIR\n"
+        "                                          every instrument at once, one file each in DIR named\n"
+        "                                          after its port (ttyUSB0.db, 127.0.0.1-15020.db), and\n"
+        "                                          a summary; write needs --yes\n"
         "  export --db FILE [--format json|csv] [--out PATH]\n"
         "                                          data-set file -> JSON (standard output without --out)\n"
         "                                          or CSV (one file per table in the folder PATH)\n"
@@ -193,10 +215,13 @@ QString usage_text() {
         "  WHAT: activities | recipes | parameters | all\n"
         "\n"
         "Options:\n"
-        "  --port P      serial port: a device name (ttyUSB0) or a path (/dev/pts/3)\n"
+        "  --port P      serial port: a device name (ttyUSB0) or a path (/dev/pts/3); or a gateway:\n"
+        "                tcp://HOST:PORT (RTU frames over TCP) or mbtcp://HOST:PORT[/UNIT] (Modbus TCP)\n"
         "  --db FILE     data-set file (*.db); read and import create it when it does not exist\n"
         "  --yes         write without asking (needed when standard input is not a terminal)\n"
         "  --allow-empty write an empty data set: the instrument is emptied of what WHAT names\n"
+        "  --report FILE what the run came to, as one line of JSON (port, instrument, items, code,\n"
+        "                message, ms)\n"
         "  --quiet       no progress, only errors\n"
         "  --log FILE    event log lines to FILE instead of logfile.txt beside the program\n"
         "  --help        this text\n"
@@ -210,7 +235,8 @@ QString usage_text() {
         "  4  data-set file failure, or data that may not go into one or be sent\n"
         "     (a write that would be refused sends nothing)\n"
         "  5  the write question was answered no: nothing was sent\n"
-        "  130  interrupted by Ctrl-C: the file is left as it was\n");
+        "  130  interrupted by Ctrl-C: the file is left as it was\n"
+        "  Over several instruments: the highest code of them.\n");
 }
 
 } // namespace mixora::cli

@@ -29,18 +29,23 @@ struct Options {
     QString command; // ports, identify, read, write, diff, export, import
     QString what;    // activities, recipes, parameters, all
     Kinds kinds;
-    QString port;
+    QString port;      // the last --port given
+    QStringList ports; // every --port, in the order given: several make a run over a line
     QString db;
     QString format;  // export: json (default) or csv; diff: text (default) or json
     QString out;
     QString from;
     QString log;
+    QString report; // --report FILE: what the run came to, as one line of JSON
     bool yes = false;
     bool allow_empty = false; // write: an empty data set may empty the instrument
     bool quiet = false;
     bool help = false;
     bool version = false;
 };
+
+// A read, write or diff over a line of instruments: several --port, or --db naming a folder.
+bool over_a_line(const Options& o);
 
 // Parses the arguments after the program name; nullopt with `error` set on a usage error.
 std::optional<Options> parse_options(const QStringList& args, QString* error);

@@ -8,6 +8,7 @@
 #include "instrument_session.h"
 #include "ports.h"
 #include "output_file.h"
+#include "run_report.h"
 #include "scratch_folder.h"
 #include "terminal_front.h"
 #include "write_checks.h"
@@ -28,6 +29,7 @@ namespace {
 bool out(const QString& text) { return write_stdout(printable(text).toLocal8Bit()); }
 
 int fail(TerminalFront& front, int code, const QString& why) {
+    run_report().message = why;
     front.message(why);
     Log(QStringLiteral("mixora-cli: ") + why);
     return code;
@@ -44,6 +46,11 @@ QString kinds_text(const Kinds& k) {
     if (k.parameters) parts << QStringLiteral("parameters");
     if (parts.size() == 3) return QStringLiteral("activities, recipes and parameters");
     return parts.join(QStringLiteral(" and "));
+}
+
+// The items a transfer of `kinds` moves with the working copy as it is now.
+int item_count(const Workspace& ws, const Kinds& k) {
+    return (k.activities ? ws.activity_count() : 0) + (k.recipes ? ws.recipe_count() : 0) + (k.parameters ? 1 : 0);
 }
 
 // Holds the link for a whole command, as the window's transfer commands do.
@@ -198,6 +205,7 @@ int run_read(const Options& o, TerminalFront& front) {
                    .arg(o.kinds.recipes ? ws.recipe_count() : 0)
                    .arg(o.kinds.parameters ? QStringLiteral(", parameters") : QString()));
     Log(QStringLiteral("mixora-cli: read saved to %1").arg(o.db));
+    run_report().items = item_count(ws, o.kinds);
     return kExitDone;
 }
 
@@ -281,6 +289,7 @@ int run_write(const Options& o, TerminalFront& front) {
     if (InstrumentSession::interrupted())
         return interrupted(front, QStringLiteral("%1; the instrument keeps what was written").arg(how_far));
     if (!ok) return fail(front, kExitInstrument, QStringLiteral("the write did not complete: %1").arg(how_far));
+    run_report().items = item_count(ws, o.kinds);
 
     // Read back what the instrument now holds and compare it with the file.
     QDir(scratch->path()).mkdir(QStringLiteral("readback"));
@@ -326,6 +335,7 @@ int run_diff(const Options& o, TerminalFront& front) {
     const bool ok = read_instrument(session, front, o.kinds);
     if (InstrumentSession::interrupted()) return interrupted(front, QStringLiteral("nothing compared"));
     if (!ok) return fail(front, kExitInstrument, QStringLiteral("the read did not complete: nothing compared"));
+    run_report().items = item_count(ws, o.kinds);
     if (!save_data_set(db, ws, o.kinds, *staging, &error)) return fail(front, kExitDataSet, error);
     const auto result = diff_data_sets(o.db, *staging, o.kinds, ws.ident, &error);
     if (!result) return fail(front, kExitDataSet, error);

@@ -1,8 +1,12 @@
-// qzr-sim: a QZR4850 on a pseudo-terminal, Modbus RTU slave 1 at a paced 115200 8N1.
+// qzr-sim: a QZR4850 on a pseudo-terminal, Modbus RTU slave 1 at a paced 115200 8N1, or behind
+// a simulated gateway on the loopback (RTU frames over TCP, or Modbus TCP).
 
+#include "mbap.h"
 #include "modbus_crc.h"
+#include "network_port.h"
 #include "sim_data.h"
 #include "sim_instrument.h"
+#include "sim_socket.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -24,6 +28,9 @@ namespace {
 using namespace qzrsim;
 using mixora::append_crc;
 using mixora::crc_ok;
+
+// What carries the frames: the pseudo-terminal, or a TCP connection to the simulated gateway.
+enum class Wire { Serial, RtuOverTcp, ModbusTcp };
 
 constexpr uint8_t kAddress = 1;
 constexpr long kByteNs = 86806;          // 10 bits at 115200 baud
@@ -54,7 +61,7 @@ void sleep_until(int64_t t) {
     }
 }
 
-enum class FaultKind { Drop, BadCrc, Split, OtherSlave, Exception, Late, Hold };
+enum class FaultKind { Drop, BadCrc, Split, OtherSlave, Exception, Late, Hold, Garbage };
 
 struct Fault {
     FaultKind kind;
@@ -73,7 +80,7 @@ bool parse_fault(QString text, Fault& f) {
         {"drop", {FaultKind::Drop, 0}},          {"bad-crc", {FaultKind::BadCrc, 0}},
         {"split", {FaultKind::Split, 10}},       {"other-slave", {FaultKind::OtherSlave, 2}},
         {"exception", {FaultKind::Exception, 4}}, {"late", {FaultKind::Late, 4000}},
-        {"hold", {FaultKind::Hold, 3700}}};
+        {"hold", {FaultKind::Hold, 3700}},        {"garbage", {FaultKind::Garbage, 7}}};
     bool ok = false;
     for (const auto& [name, kind] : kinds) {
         if (name != parts[0]) continue;
@@ -92,11 +99,17 @@ bool parse_fault(QString text, Fault& f) {
 
 class Line {
 public:
-    Line(int fd, bool paced, bool verbose) : fd_(fd), paced_(paced), verbose_(verbose) {}
+    Line(int fd, Wire wire, bool paced, bool verbose) : fd_(fd), wire_(wire), paced_(paced), verbose_(verbose) {}
 
     // Writes `bytes` a byte every 86.8 µs from `start` (the earliest instant the line is free).
+    // Through a gateway they go out in one piece once the serial line behind it has carried them.
     void send(const QByteArray& bytes, int64_t start) {
         int64_t t = std::max(start, now_ns());
+        if (wire_ != Wire::Serial) {
+            if (paced_) sleep_until(t + bytes.size() * kByteNs);
+            if (fd_ >= 0) write_all(bytes.constData(), bytes.size());
+            return;
+        }
         for (qsizetype i = 0; i < bytes.size(); ++i) {
             if (paced_) sleep_until(t);
             write_all(bytes.constData() + i, 1);
@@ -104,10 +117,19 @@ public:
         }
         if (paced_) sleep_until(t);
     }
+    // A reply as this wire carries it. A Modbus TCP gateway answers in the request's transaction
+    // with the slave's address as unit, and drops a frame whose CRC failed on its serial side.
+    QByteArray wire_form(const QByteArray& rtu, uint16_t transaction) const {
+        if (wire_ != Wire::ModbusTcp) return rtu;
+        if (!crc_ok(rtu)) return {};
+        return mixora::mbap_from_rtu(rtu, transaction, uint8_t(rtu.at(0)));
+    }
+    void set_fd(int fd) { fd_ = fd; }
+    Wire wire() const { return wire_; }
     // Throws away what arrived meanwhile.
     void drain() {
         char buf[256];
-        while (::read(fd_, buf, sizeof buf) > 0) {
+        while (fd_ >= 0 && ::read(fd_, buf, sizeof buf) > 0) {
         }
     }
     bool paced() const { return paced_; }
@@ -131,6 +153,7 @@ private:
         }
     }
     int fd_;
+    Wire wire_;
     bool paced_;
     bool verbose_;
 };
@@ -156,6 +179,10 @@ public:
         }
     }
     bool partial() const { return !buf_.isEmpty(); }
+    // The Modbus TCP transaction the next request came in.
+    void set_transaction(uint16_t transaction) { transaction_ = transaction; }
+    // A new line or connection: nothing half received carries over.
+    void reset() { buf_.clear(); }
 
     // Replies held back by the hold fault go out when their time has come.
     void send_held() {
@@ -232,6 +259,15 @@ private:
             log("dropped", {});
             return;
         }
+        if (due(FaultKind::Garbage, arg)) {
+            // Noise instead of the reply: no slave's address, no Modbus TCP header.
+            static const char noise[] = "\xA5\x5A\xC3\x3C\x96\x69\x0F\xF0";
+            QByteArray bytes;
+            for (int i = 0; i < arg; ++i) bytes.append(noise[i % 8]);
+            log("garbage", bytes);
+            line_.send(bytes, not_before);
+            return;
+        }
         const uint8_t function = uint8_t(request.at(1));
         QByteArray reply;
         reply.append(char(kAddress));
@@ -244,6 +280,11 @@ private:
         if (due(FaultKind::OtherSlave, arg)) reply[0] = char(arg);
         append_crc(reply);
         if (due(FaultKind::BadCrc, arg)) reply[reply.size() - 1] = char(reply.at(reply.size() - 1) ^ 0x5A);
+        reply = line_.wire_form(reply, transaction_);
+        if (reply.isEmpty()) {
+            log("dropped by the gateway", {});
+            return;
+        }
         if (due(FaultKind::Hold, arg)) {
             // A relay that keeps this reply back while the line goes on: later requests are heard
             // and answered, and this reply arrives in the middle of them.
@@ -282,6 +323,7 @@ private:
     int64_t first_byte_ns_ = 0;
     int64_t last_byte_ns_ = 0;
     long count_ = 0; // well-formed requests to this slave
+    uint16_t transaction_ = 0;
     QList<std::pair<int64_t, QByteArray>> held_; // due time and reply
 };
 
@@ -300,8 +342,9 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("qzr-sim"));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Simulated QZR4850 instrument: Modbus RTU slave 1 on a pseudo-terminal.\n"
-        "Prints the device path on the first line of standard output.\n"
+        "Simulated QZR4850 instrument: Modbus RTU slave 1 on a pseudo-terminal, or behind a gateway on\n"
+        "the loopback (--tcp, --mbtcp). Prints the device path (or the port's name) on the first line\n"
+        "of standard output.\n"
         "Signals: SIGUSR1 dumps now, SIGUSR2 toggles silence, SIGINT/SIGTERM dump and quit."));
     parser.addHelpOption();
     const QCommandLineOption variant("variant", "Product variant number (7, 15, ...).", "n", "7");
@@ -314,10 +357,15 @@ int main(int argc, char** argv) {
     const QCommandLineOption no_pacing("no-pacing", "Send replies at once instead of at 86.8 us a byte.");
     const QCommandLineOption fault("fault",
         "Fault on every Nth request (kind:N) or on the Nth only (kind@N): drop, bad-crc, split[:gap ms], "
-        "other-slave[:address], exception[:code], late[:delay ms], hold[:delay ms]. May be repeated.", "kind:N[:arg]");
+        "other-slave[:address], exception[:code], late[:delay ms], hold[:delay ms], garbage[:bytes]. "
+        "May be repeated.", "kind:N[:arg]");
     const QCommandLineOption silent("silent", "Start without answering (SIGUSR2 toggles).");
+    const QCommandLineOption tcp("tcp", "Behind a transparent gateway: RTU frames over TCP on 127.0.0.1:PORT "
+                                        "(0: a free port). Prints tcp://127.0.0.1:PORT instead of the device path.", "port");
+    const QCommandLineOption mbtcp("mbtcp", "Behind a Modbus TCP gateway on 127.0.0.1:PORT (0: a free port); "
+                                            "answers unit 1. Prints mbtcp://127.0.0.1:PORT.", "port");
     const QCommandLineOption verbose("verbose", "Log every frame on standard error.");
-    parser.addOptions({variant, release, decimals, capacity, load, dump_to, link, no_pacing, fault, silent, verbose});
+    parser.addOptions({variant, release, decimals, capacity, load, dump_to, link, no_pacing, fault, silent, tcp, mbtcp, verbose});
     parser.process(app);
 
     SimInstrument sim;
@@ -348,29 +396,51 @@ int main(int argc, char** argv) {
         faults.append(parsed);
     }
 
-    int master = -1, slave = -1;
-    char name[256] = {};
-    termios raw{};
-    cfmakeraw(&raw);
-    cfsetspeed(&raw, B115200);
-    if (openpty(&master, &slave, name, &raw, nullptr) != 0) {
-        std::perror("qzr-sim: openpty");
-        return 1;
+    Wire wire = Wire::Serial;
+    int tcp_port = 0;
+    for (const auto& [option, kind] : {std::pair{&tcp, Wire::RtuOverTcp}, std::pair{&mbtcp, Wire::ModbusTcp}}) {
+        if (!parser.isSet(*option)) continue;
+        bool ok = false;
+        tcp_port = parser.value(*option).toInt(&ok);
+        if (!ok || tcp_port < 0 || tcp_port > 65535 || wire != Wire::Serial) {
+            std::fprintf(stderr, "qzr-sim: give one of --tcp PORT and --mbtcp PORT, PORT 0 to 65535\n");
+            return 2;
+        }
+        wire = kind;
     }
-    // The slave end stays open here so the line survives the program closing and reopening it.
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    ::signal(SIGPIPE, SIG_IGN); // a connection closed by the far end is seen when reading it
     prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
 
     const QString link_path = parser.value(link);
-    if (!link_path.isEmpty()) {
+    int master = -1, slave = -1, listening = -1, client = -1;
+    char name[256] = {};
+    // A fresh pseudo-terminal, behind the --link path when one is given.
+    const auto open_line = [&]() {
+        termios raw{};
+        cfmakeraw(&raw);
+        cfsetspeed(&raw, B115200);
+        if (openpty(&master, &slave, name, &raw, nullptr) != 0) {
+            std::perror("qzr-sim: openpty");
+            return false;
+        }
+        // The slave end stays open here so the line survives the program closing and reopening it.
+        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+        if (link_path.isEmpty()) return true;
         const QByteArray lp = QFile::encodeName(link_path);
         ::unlink(lp.constData());
-        if (::symlink(name, lp.constData()) != 0) {
-            std::perror("qzr-sim: symlink");
-            return 1;
-        }
+        if (::symlink(name, lp.constData()) == 0) return true;
+        std::perror("qzr-sim: symlink");
+        return false;
+    };
+    if (wire == Wire::Serial) {
+        if (!open_line()) return 1;
+        std::printf("%s\n", name);
+    } else {
+        int bound = 0;
+        listening = listen_loopback(tcp_port, &bound);
+        if (listening < 0) return 1;
+        std::printf("%s127.0.0.1:%d\n", wire == Wire::ModbusTcp ? mixora::kModbusTcpScheme : mixora::kTcpScheme, bound);
     }
-    std::printf("%s\n", name);
     std::fflush(stdout);
 
     struct sigaction sa{};
@@ -378,8 +448,17 @@ int main(int argc, char** argv) {
     sigemptyset(&sa.sa_mask);
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2}) sigaction(sig, &sa, nullptr);
 
-    Line line(master, !parser.isSet(no_pacing), parser.isSet(verbose));
+    Line line(master, wire, !parser.isSet(no_pacing), parser.isSet(verbose));
     Slave modbus(sim, line, faults, parser.isSet(silent));
+    QByteArray stream; // Modbus TCP bytes not yet a whole message
+    const auto drop_client = [&] {
+        if (client < 0) return;
+        ::close(client);
+        client = -1;
+        line.set_fd(-1);
+        stream.clear();
+        modbus.reset();
+    };
     const QString dump_path = parser.value(dump_to);
     char buf[512];
     while (!g_stop) {
@@ -392,26 +471,60 @@ int main(int argc, char** argv) {
             modbus.toggle_silence();
         }
         modbus.send_held();
-        pollfd pfd{master, POLLIN, 0};
+        const int io = wire == Wire::Serial ? master : client;
+        pollfd pfd[2] = {{io, POLLIN, 0}, {listening, POLLIN, 0}};
         int wait_ms = modbus.partial() ? kPartialFrameMs / 4 : kIdlePollMs;
         if (modbus.next_held_ms() >= 0) wait_ms = std::min(wait_ms, modbus.next_held_ms());
-        const int ready = poll(&pfd, 1, wait_ms);
+        const int ready = poll(pfd, 2, wait_ms);
         if (ready < 0) continue; // a signal
-        if (ready == 0 || !(pfd.revents & POLLIN)) {
-            // POLLHUP without data: nobody has the line open; look again later.
-            if (pfd.revents & POLLHUP) usleep(20000);
+        if (pfd[1].revents & POLLIN) {
+            // The gateway serves one connection: a new one replaces the old.
+            const int accepted = accept_client(listening);
+            if (accepted >= 0) {
+                drop_client();
+                client = accepted;
+                line.set_fd(client);
+                if (line.verbose()) std::fprintf(stderr, "qzr-sim: connected\n");
+            }
+            continue;
+        }
+        if (ready == 0 || !(pfd[0].revents & (POLLIN | POLLHUP | POLLERR))) {
             modbus.receive({});
             modbus.drop_stale_partial();
             continue;
         }
-        const ssize_t n = ::read(master, buf, sizeof buf);
-        if (n > 0) modbus.receive(QByteArray(buf, n));
-        else if (n < 0 && errno != EAGAIN && errno != EINTR && errno != EIO) break;
-        else if (n < 0 && errno == EIO) usleep(20000);
+        if (!(pfd[0].revents & POLLIN)) {
+            // POLLHUP without data: nobody has the line open (or the far end went); look again later.
+            if (wire == Wire::Serial) usleep(20000);
+            else drop_client();
+            modbus.receive({});
+            modbus.drop_stale_partial();
+            continue;
+        }
+        const ssize_t n = ::read(io, buf, sizeof buf);
+        if (n > 0 && wire == Wire::ModbusTcp) {
+            stream.append(buf, n);
+            for (const mixora::MbapMessage& m : mixora::take_mbap_messages(stream)) {
+                modbus.set_transaction(m.transaction);
+                modbus.receive(mixora::rtu_from_pdu(m.unit, m.pdu));
+            }
+        } else if (n > 0) {
+            modbus.receive(QByteArray(buf, n));
+        } else if (wire != Wire::Serial && (n == 0 || (errno != EAGAIN && errno != EINTR))) {
+            drop_client();
+        } else if (n < 0 && errno != EAGAIN && errno != EINTR && errno != EIO) {
+            break;
+        } else if (n < 0 && errno == EIO) {
+            usleep(20000);
+        }
     }
     const bool dumped = dump(dump_path, sim);
-    if (!link_path.isEmpty()) ::unlink(QFile::encodeName(link_path).constData());
-    close(slave);
-    close(master);
+    if (!link_path.isEmpty() && wire == Wire::Serial) ::unlink(QFile::encodeName(link_path).constData());
+    if (wire == Wire::Serial) {
+        close(slave);
+        close(master);
+    }
+    if (client >= 0) close(client);
+    if (listening >= 0) close(listening);
     return dumped ? 0 : 1;
 }

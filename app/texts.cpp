@@ -184,30 +184,38 @@ const QHash<int, QString>& design_table() {
         {67179, QStringLiteral("%1: nessuno di %2 scritto")},
         {67180, QStringLiteral("Una risposta giunta in ritardo ha reso incerta la lettura: %1 %2 riletto.")},
         {67181, QStringLiteral("Risposte in ritardo: la lettura di %1 %2 non è certa.")},
-        {67300, QStringLiteral("Completati %1 di %2.")},
-        {67301, QStringLiteral("La pagina è rimasta com'era: nessun elemento è stato letto.")},
-        {67302, QStringLiteral("La pagina ora mostra solo le %1 attività lette dallo strumento; il database "
+        {67300, QStringLiteral("La storia delle modifiche di %1 non viene aggiornata: %2")},
+        {67301, QStringLiteral("Catena integra: %1 voci")},
+        {67302, QStringLiteral("La voce %1 non corrisponde: la storia è stata modificata")},
+        {67303, QStringLiteral("Nessuna storia in questo file")},
+        {67304, QStringLiteral("Storia non esportata in %1: %2")},
+        {67305, QStringLiteral("CSV (*.csv)")},
+        {67306, QStringLiteral("(tutti)")},
+        {67307, QStringLiteral("%1 di %2 voci")},
+        {67350, QStringLiteral("Completati %1 di %2.")},
+        {67351, QStringLiteral("La pagina è rimasta com'era: nessun elemento è stato letto.")},
+        {67352, QStringLiteral("La pagina ora mostra solo le %1 attività lette dallo strumento; il database "
                                "non è cambiato (\"Leggi DB\" lo ricarica).")},
-        {67303, QStringLiteral("La pagina ora mostra solo le %1 ricette lette dallo strumento, ciascuna "
+        {67353, QStringLiteral("La pagina ora mostra solo le %1 ricette lette dallo strumento, ciascuna "
                                "intera; il database non è cambiato (\"Leggi DB\" lo ricarica).")},
-        {67304, QStringLiteral(
+        {67354, QStringLiteral(
                     "Lo strumento ora tiene %1 attività: le prime del database, scritte prima dell'errore.")},
-        {67305, QStringLiteral(
+        {67355, QStringLiteral(
                     "Lo strumento ora tiene %1 ricette: le prime del database, scritte prima dell'errore.")},
-        {67306, QStringLiteral("%1 elementi")},
-        {67307,
+        {67356, QStringLiteral("%1 elementi")},
+        {67357,
          QStringLiteral("<b>Colori delle celle</b><br><span "
                         "style=\"background-color:#FFFFC4;color:#0000FF\">&nbsp;giallo&nbsp;</span> diverso "
                         "dal database dopo una lettura dallo strumento o un cambio dell'elenco<br><span "
                         "style=\"background-color:#FFE0C1;color:#0000FF\">&nbsp;pesca&nbsp;</span> "
                         "modificato in una finestra di modifica o sulla pagina, non ancora "
                         "salvato<br><b>*</b> accanto al database: modifiche non salvate")},
-        {67308, QStringLiteral("%1: database salvato")},
-        {67309, QStringLiteral("%1: nulla da salvare")},
-        {67310, QStringLiteral("%1: %2 ricaricati dal database")},
-        {67311, QStringLiteral("Nessuno strumento risponde sulla porta %1.\nControllare il cavo e che lo "
+        {67358, QStringLiteral("%1: database salvato")},
+        {67359, QStringLiteral("%1: nulla da salvare")},
+        {67360, QStringLiteral("%1: %2 ricaricati dal database")},
+        {67361, QStringLiteral("Nessuno strumento risponde sulla porta %1.\nControllare il cavo e che lo "
                                "strumento sia acceso; il programma riprova da solo ogni 3 secondi.")},
-        {67312, QStringLiteral("nessuna risposta")},
+        {67362, QStringLiteral("nessuna risposta")},
         {66800, QStringLiteral("Versione %1\nQt %2 - SQLite %3")},
     };
     return table;

@@ -5,6 +5,7 @@
 #include "editor_guard.h"
 #include "event_log.h"
 #include "front.h"
+#include "history_writes.h"
 #include "parameter_store.h"
 #include "recipe_store.h"
 #include "recipe_view.h"
@@ -338,6 +339,7 @@ bool save_data_set(Database& db, Workspace& ws, Front& front) {
         failure = save.failure();
         engine_message = save.engine_message();
     }
+    tell_history_problem(db, front);
     if (!committed) {
         // Nothing reached the file: flags and marks still say what is to be saved.
         log_database(QLatin1String(kSaveFailed) + QStringLiteral(" - ") + file_failure_cause(failure) +
@@ -425,6 +427,7 @@ void CaricaDBClick(Database& db, Workspace& ws, int page) {
 }
 
 void SalvaDBClick(Database& db, Workspace& ws, int page) {
+    const HistorySource source(db.history, kSourceListCommand);
     if (page == kPageActivities) {
         const int n = ws.SG1.selection_top();
         // Marks go only when the row really reached the file.

@@ -5,6 +5,7 @@
 #include "editor_guard.h"
 #include "file_commands.h"
 #include "front.h"
+#include "history_writes.h"
 #include "instrument_controller.h"
 #include "instrument_link.h"
 #include "recipe_view.h"
@@ -189,15 +190,28 @@ void BtWriteClick(Transfers& t, int page) {
     ws.set_instrument_buttons_enabled(false);
     TransferScope scope(t, true, true, page);
     switch (page) {
-    case kPageActivities: scope.done(t.write_all_activities()); break;
-    case kPageRecipes: scope.done(t.write_all_recipes()); break;
-    default:
+    case kPageActivities: {
+        const bool ok = t.write_all_activities();
+        note_instrument_write(t, QStringLiteral("activities"), ok);
+        scope.done(ok);
+        break;
+    }
+    case kPageRecipes: {
+        const bool ok = t.write_all_recipes();
+        note_instrument_write(t, QStringLiteral("recipes"), ok);
+        scope.done(ok);
+        break;
+    }
+    default: {
         // Read back what the instrument now holds, but never over edits that were not sent.
-        if (t.write_parameters())
+        const bool written = t.write_parameters();
+        note_instrument_write(t, QStringLiteral("parameters"), written);
+        if (written)
             scope.done(t.read_parameters(), text(T_ErroreLetturaParametri));
         else
             scope.done(false, text(T_ErroreScritturaParametri));
         break;
+    }
     }
 }
 
@@ -251,7 +265,9 @@ void ScriviClick(Transfers& t, int page) {
         if (n < 1 || n >= ws.SG1.row_count()) return;
         {
             TransferScope scope(t, false, true, page, item_label(T_Attivita, n));
-            scope.done(t.write_activity(n), text(T_ErroreScrittura));
+            const bool ok = t.write_activity(n);
+            note_instrument_write(t, QStringLiteral("activity %1").arg(n), ok);
+            scope.done(ok, text(T_ErroreScrittura));
         }
         for (int f = 1; f <= 14; ++f) ws.set_activity_mark(n, f, compare_activity_field(t.db, ws, n, f) ? 0 : 1);
         return;
@@ -260,7 +276,9 @@ void ScriviClick(Transfers& t, int page) {
     if (r == 0) return;
     {
         TransferScope scope(t, false, true, kPageRecipes, item_label(T_Ricetta, r));
-        scope.done(t.write_recipe(r), text(T_ErroreScrittura));
+        const bool ok = t.write_recipe(r);
+        note_instrument_write(t, QStringLiteral("recipe %1").arg(r), ok);
+        scope.done(ok, text(T_ErroreScrittura));
     }
     show_recipe(t.db, ws, r);
 }

@@ -3,11 +3,14 @@
 // file as it was; each row in a savepoint of its own, so that a failing row is rolled back and
 // logged while the others are kept. A failure of the file itself (read-only, disk full, damaged,
 // in use) ends the save at once: nothing is kept, and it is reported once, not for every row.
-// "Salva DB" and the command-line tool both save through it.
+// "Salva DB" and the command-line tool both save through it, and it records the history of every
+// field the save changes.
 
 #include "database.h"
+#include "history_recorder.h"
 
 #include <QString>
+#include <optional>
 
 namespace mixora {
 
@@ -16,6 +19,7 @@ public:
     explicit WholeSave(Database& db, const QString& filename) : db_(db), w_(filename) {
         started_ = w_.ok() && w_.connection().exec(QStringLiteral("BEGIN IMMEDIATE;"));
         if (!started_) note_failure(true);
+        if (started_) history_.emplace(db.history, w_.connection(), filename);
     }
     ~WholeSave() {
         if (started_ && !done_) w_.connection().exec(QStringLiteral("ROLLBACK;"));
@@ -41,6 +45,7 @@ public:
 
     bool commit() {
         if (!started_ || failure_ != FileFailure::None) return false;
+        history_->record(w_.connection());
         done_ = w_.connection().exec(QStringLiteral("COMMIT;"));
         if (!done_) note_failure(true);
         const bool closed = w_.finish();
@@ -68,6 +73,7 @@ private:
 
     Database& db_;
     WriteConnection w_;
+    std::optional<HistoryRecorder> history_;
     bool started_ = false;
     bool done_ = false;
     int rows_ = 0;

@@ -70,8 +70,8 @@ bool save_activity(Connection& w, const Workspace& ws, int n) {
     return exec_store_statement(w, save_activity_statement(ws, n), QLatin1String(kInsertFailed));
 }
 
-bool save_activity(Database&, const Workspace& ws, int n) {
-    return exec_store_statement(ws.filename, save_activity_statement(ws, n), QLatin1String(kInsertFailed));
+bool save_activity(Database& db, const Workspace& ws, int n) {
+    return exec_store_statement(db, ws.filename, save_activity_statement(ws, n), QLatin1String(kInsertFailed));
 }
 
 QString delete_activities_statement(int n) {
@@ -83,8 +83,8 @@ bool delete_activities_from(Connection& w, int n) {
     return exec_store_statement(w, delete_activities_statement(n), QStringLiteral("Database: Error Deleting Activity"));
 }
 
-bool delete_activities_from(Database&, const Workspace& ws, int n) {
-    return exec_store_statement(ws.filename, delete_activities_statement(n),
+bool delete_activities_from(Database& db, const Workspace& ws, int n) {
+    return exec_store_statement(db, ws.filename, delete_activities_statement(n),
                                 QStringLiteral("Database: Error Deleting Activity"));
 }
 

@@ -1,6 +1,7 @@
 #include "database.h"
 
 #include "event_log.h"
+#include "history_recorder.h"
 
 #include <QDir>
 #include <QFile>
@@ -161,16 +162,19 @@ bool exec_store_statement(Connection& w, const std::optional<QString>& statement
     return false;
 }
 
-bool exec_store_statement(const QString& filename, const std::optional<QString>& statement,
+bool exec_store_statement(Database& db, const QString& filename, const std::optional<QString>& statement,
                           const QString& failure_line) {
     if (!statement) {
         log_database(failure_line);
         return false;
     }
     WriteConnection w(filename);
-    // One transaction: a statement of several parts reaches the file whole or not at all.
-    w.exec(QStringLiteral("BEGIN IMMEDIATE;"));
-    w.exec(*statement);
+    // One transaction: a statement of several parts reaches the file whole or not at all, with
+    // the history of what it changed.
+    if (w.exec(QStringLiteral("BEGIN IMMEDIATE;"))) {
+        HistoryRecorder history(db.history, w.connection(), filename);
+        if (w.exec(*statement)) history.record(w.connection());
+    }
     w.exec(QStringLiteral("COMMIT;"));
     if (w.finish()) return true;
     log_database(failure_line);

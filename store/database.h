@@ -4,6 +4,7 @@
 // The data-set file: the reading connection FDatabase, write connections, the migration results
 // and the conventions every store shares (fixed "Database: " log lines, nothing shown).
 
+#include "history.h"
 #include "sqlite_handle.h"
 
 #include <QString>
@@ -72,6 +73,9 @@ public:
     // Called after each row of a whole save, inside its transaction (progress, tests).
     std::function<void(int rows_done)> after_save_row;
 
+    // Where the changes of the next saves come from, and damage found in a file's history.
+    HistoryContext history;
+
 private:
     std::unique_ptr<ReadingConnection> reading_;
 };
@@ -81,7 +85,7 @@ private:
 // logs `failure_line`, except a file failure on the whole save's connection, which the save
 // reports once for all its rows.
 bool exec_store_statement(Connection& w, const std::optional<QString>& statement, const QString& failure_line);
-bool exec_store_statement(const QString& filename, const std::optional<QString>& statement,
+bool exec_store_statement(Database& db, const QString& filename, const std::optional<QString>& statement,
                           const QString& failure_line);
 
 // Why a write to the file failed, as far as the user can act on it. A row's own fault (a value

@@ -61,8 +61,8 @@ bool save_parameters(Connection& w, const Workspace& ws) {
     return exec_store_statement(w, replacing_row("Parameters", 1, parameters_statement(ws)), QLatin1String(kSaveFailed));
 }
 
-bool save_parameters(Database&, const Workspace& ws) {
-    return exec_store_statement(ws.filename, replacing_row("Parameters", 1, parameters_statement(ws)),
+bool save_parameters(Database& db, const Workspace& ws) {
+    return exec_store_statement(db, ws.filename, replacing_row("Parameters", 1, parameters_statement(ws)),
                                 QLatin1String(kSaveFailed));
 }
 

@@ -155,8 +155,8 @@ bool save_recipe(Connection& w, const Workspace& ws, int n) {
     return exec_store_statement(w, save_recipe_statement(ws, n), QLatin1String(kModifyFailed));
 }
 
-bool save_recipe(Database&, const Workspace& ws, int n) {
-    return exec_store_statement(ws.filename, save_recipe_statement(ws, n), QLatin1String(kModifyFailed));
+bool save_recipe(Database& db, const Workspace& ws, int n) {
+    return exec_store_statement(db, ws.filename, save_recipe_statement(ws, n), QLatin1String(kModifyFailed));
 }
 
 QString delete_recipes_statement(int n) {
@@ -168,8 +168,8 @@ bool delete_recipes_from(Connection& w, int n) {
     return exec_store_statement(w, delete_recipes_statement(n), QStringLiteral("Database: Error Delete Recipes"));
 }
 
-bool delete_recipes_from(Database&, const Workspace& ws, int n) {
-    return exec_store_statement(ws.filename, delete_recipes_statement(n),
+bool delete_recipes_from(Database& db, const Workspace& ws, int n) {
+    return exec_store_statement(db, ws.filename, delete_recipes_statement(n),
                                 QStringLiteral("Database: Error Delete Recipes"));
 }
 

@@ -568,7 +568,7 @@ void TestCli::older_layout_written_as_it_is() {
                           "CodName_5", "Code_1", "Code_2", "Code_3", "Code_4", "Code_5", "In_Consenso"})
         drop += QStringLiteral("ALTER TABLE Parameters DROP COLUMN %1;").arg(QLatin1String(c));
     QVERIFY(sql(file, drop + "UPDATE Parameters SET Cont_Zero = '2.5';"));
-    const QByteArray before = digest(file);
+    const QStringList before = rows(file, "Activity") + rows(file, "Recipes") + rows(file, "Parameters");
 
     SimProcess sim;
     const QString port = start_sim(sim, 5, 4, {QStringLiteral("--no-pacing")});
@@ -576,7 +576,8 @@ void TestCli::older_layout_written_as_it_is() {
     QVERIFY2(r.code == 0, qPrintable(r.err));
     QVERIFY2(r.err.contains("left on the instrument as they are") && r.err.contains("Header_1") && r.err.contains("Code_5"),
              qPrintable(r.err));
-    QCOMPARE(digest(file), before);
+    // The data and their older layout as they were: the write only adds its entries to the history.
+    QCOMPARE(rows(file, "Activity") + rows(file, "Recipes") + rows(file, "Parameters"), before);
 
     // The texts the file lacks are the instrument's own; what the file holds was written.
     const QString readback = path("older-layout-readback.db");

@@ -74,6 +74,7 @@ private slots:
     void transports_data();
     void transports();
     void modbus_tcp_transactions_matched();
+    void gateway_not_yet_there();
 
 private:
     // Starts qzr-sim behind the link path and a link on that port, probed and identified unless
@@ -1083,6 +1084,31 @@ void TestLink::modbus_tcp_transactions_matched() {
     }
     QVERIFY(log_text().contains(QStringLiteral(" - Modbus TCP: risposta scartata")));
     QVERIFY(front_->messages.isEmpty());
+}
+
+void TestLink::gateway_not_yet_there() {
+    // A gateway that nothing listens for yet: refused once with a message, then looked for again
+    // without a word until it accepts.
+    const LinkTiming t = short_timing();
+    const QString address = sim_.start({"--tcp", "0"});
+    QVERIFY(!address.isEmpty());
+    sim_.stop();
+    new_session();
+    link_->cercacom();
+    link_->set_window_visible(true);
+    link_->start_thread();
+    QVERIFY(!link_->choose_device_path(address));
+    QCOMPARE(link_->checked_port(), address);
+    QCOMPARE(front_->messages.size(), 1);
+    QVERIFY2(front_->messages.first().contains(address), qPrintable(front_->messages.first()));
+    QTest::qWait(4 * t.recovery_ms);
+    QCOMPARE(front_->messages.size(), 1);
+    QVERIFY(log_count(QStringLiteral(" - Porta: ") + address) >= 3);
+
+    QCOMPARE(sim_.start({"--tcp", address.section(u':', -1)}), address);
+    QTRY_VERIFY_WITH_TIMEOUT(ws_->instrument_buttons_enabled(), 5000);
+    QCOMPARE(ws_->ident.code, QStringLiteral("0720"));
+    QCOMPARE(front_->messages.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestLink)

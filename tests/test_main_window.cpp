@@ -160,8 +160,8 @@ void TestMainWindow::first_start_and_close() {
             keys.insert(a->text().at(amp + 1).toLower());
         }
         QCOMPARE(menus.mid(0, 4), (QStringList{"Languages", "File", "Porta", "Exit"}));
-        // The editor's entry and a separator, then the eleven commands.
-        QCOMPARE(form.PopMenu->actions().size(), 13);
+        // The editor's entry and a separator, the eleven commands, a separator and the history.
+        QCOMPARE(form.PopMenu->actions().size(), 15);
         QCOMPARE(form.PopMenu->actions().first(), form.Modifica);
         form.resize(820, 560);
         form.move(40, 30);

@@ -2,6 +2,7 @@
 
 #include "about_box.h"
 #include "frame_trace_window.h"
+#include "history_window.h"
 #include "status_line.h"
 #include "activity_editor_window.h"
 #include "activity_list_editing.h"
@@ -231,6 +232,16 @@ void TForm1::build_controls() {
     PopMenu->addSeparator()->setObjectName(QStringLiteral("N3"));
     SpostaSu = command("SpostaSu");
     SpostaGiu = command("SpostaGiu");
+    PopMenu->addSeparator()->setObjectName(QStringLiteral("N4"));
+    Storia = command("Storia");
+    connect(Storia, &QAction::triggered, this, [this] {
+        if (Pager->currentIndex() == kPageActivities) {
+            const int n = ws.SG1.selection_top();
+            if (n >= 1 && n < ws.SG1.row_count()) open_history(QStringLiteral("activity:%1").arg(n));
+        } else if (ws.List_Formula.item_index() >= 0) {
+            open_history(QStringLiteral("recipe:%1").arg(ws.List_Formula.item_index() + 1));
+        }
+    });
     SG1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(SG1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopMenu->popup(SG1->viewport()->mapToGlobal(pos)); });
@@ -276,6 +287,9 @@ void TForm1::build_menus() {
     File1->addSeparator();
     SalvaDB1 = item(File1, "SalvaDB1");
     SalvaDB1->setShortcut(QKeySequence::Save);
+    File1->addSeparator();
+    Storia1 = item(File1, "Storia1");
+    connect(Storia1, &QAction::triggered, this, [this] { open_history(); });
     File1->addSeparator();
     Esci1 = item(File1, "Esci1");
     Esci1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -606,6 +620,16 @@ void TForm1::open_trace() {
     FTrace->show();
     FTrace->raise();
     FTrace->activateWindow();
+}
+
+TFHistory* TForm1::history_window() const { return FHistory.data(); }
+
+void TForm1::open_history(const QString& item) {
+    if (!FHistory) FHistory = new TFHistory(this);
+    FHistory->show_file(ws.filename, item);
+    FHistory->show();
+    FHistory->raise();
+    FHistory->activateWindow();
 }
 
 void TForm1::open_about() {

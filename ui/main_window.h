@@ -29,6 +29,7 @@ class RecipeListBox;
 class StringGridView;
 class TFAbout;
 class TFTrace;
+class TFHistory;
 class StatusLine;
 class TFActivity;
 class TFRecipe;
@@ -103,6 +104,8 @@ public:
     QAction* LeggiPagina1 = nullptr;  // F5: "Leggi" of the page
     QAction* ScriviPagina1 = nullptr; // F6: "Scrivi" of the page
     QAction* Traccia1 = nullptr; // the frame trace, for service staff
+    QAction* Storia1 = nullptr;  // File: the change history of the data set
+    QAction* Storia = nullptr;   // PopMenu: the change history of the selected activity or recipe
 
     static constexpr int kAboutCommand = 1025;
     static constexpr int kMinWidth = 512;
@@ -132,6 +135,9 @@ public:
     void open_about();
     void open_trace();
     TFTrace* trace_window() const;
+    // The change history of the current data-set file; `item` ("activity:3", "recipe:12") chooses one.
+    void open_history(const QString& item = {});
+    TFHistory* history_window() const;
     void update_buttons();
     TFAbout* about_box() const;
     TFActivity* activity_editor() const;
@@ -192,6 +198,7 @@ private:
     QActionGroup* port_group_ = nullptr;
     QPointer<TFAbout> FAbout;
     QPointer<TFTrace> FTrace;
+    QPointer<TFHistory> FHistory;
     QPointer<TFActivity> FActivity;
     QPointer<TFRecipe> FRecipe;
     bool first_show_done_ = false;

@@ -54,6 +54,7 @@ int main(int argc, char* argv[]) {
     if (o->command == QLatin1String("identify")) return run_identify(*o, front);
     if (o->command == QLatin1String("export")) return run_export(*o, front);
     if (o->command == QLatin1String("import")) return run_import(*o, front);
+    if (o->command == QLatin1String("history")) return run_history(*o, front);
     if (over_a_line(*o)) return run_line(*o, front);
 
     QElapsedTimer clock;

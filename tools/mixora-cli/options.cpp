@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include "history_report.h"
+
 #include <QFileInfo>
 #include <QSet>
 
@@ -8,7 +10,7 @@ namespace {
 
 const QStringList kCommands = {QStringLiteral("ports"), QStringLiteral("identify"), QStringLiteral("read"),
                                QStringLiteral("write"), QStringLiteral("diff"),     QStringLiteral("export"),
-                               QStringLiteral("import")};
+                               QStringLiteral("import"), QStringLiteral("history")};
 
 bool takes_what(const QString& command) {
     return command == QLatin1String("read") || command == QLatin1String("write") || command == QLatin1String("diff");
@@ -36,6 +38,9 @@ QSet<QString> accepted(const QString& command) {
     if (command == QLatin1String("export"))
         return {QStringLiteral("--db"), QStringLiteral("--format"), QStringLiteral("--out")};
     if (command == QLatin1String("import")) return {QStringLiteral("--db"), QStringLiteral("--from")};
+    if (command == QLatin1String("history"))
+        return {QStringLiteral("--db"), QStringLiteral("--item"), QStringLiteral("--since"), QStringLiteral("--format"),
+                QStringLiteral("--verify")};
     return {};
 }
 
@@ -95,6 +100,9 @@ std::optional<Options> parse_options(const QStringList& args, QString* error) {
         else if (arg == QLatin1String("--quiet")) ok = flag(o.quiet);
         else if (arg == QLatin1String("--yes")) ok = flag(o.yes);
         else if (arg == QLatin1String("--allow-empty")) ok = flag(o.allow_empty);
+        else if (arg == QLatin1String("--verify")) ok = flag(o.verify);
+        else if (arg == QLatin1String("--item")) ok = valued(o.item);
+        else if (arg == QLatin1String("--since")) ok = valued(o.since);
         else if (arg == QLatin1String("--port")) {
             ok = valued(o.port);
             if (ok) o.ports << o.port;
@@ -182,7 +190,31 @@ std::optional<Options> parse_options(const QStringList& args, QString* error) {
             return std::nullopt;
         }
     }
+    if (o.command == QLatin1String("history")) {
+        if (o.format.isEmpty()) o.format = QStringLiteral("text");
+        if (o.format != QLatin1String("text") && o.format != QLatin1String("json") && o.format != QLatin1String("csv")) {
+            *error = QStringLiteral("history --format must be text, json or csv");
+            return std::nullopt;
+        }
+        if (const QString problem = history_item_problem(o.item); !problem.isEmpty()) {
+            *error = problem;
+            return std::nullopt;
+        }
+        if (!o.since.isEmpty() && !since_time(o.since).isValid()) {
+            *error = QStringLiteral("unknown date '%1': use YYYY-MM-DD or YYYY-MM-DDTHH:MM").arg(o.since);
+            return std::nullopt;
+        }
+    }
     return o;
+}
+
+QDateTime since_time(const QString& text) {
+    QDateTime t = QDateTime::fromString(text, Qt::ISODate);
+    if (!t.isValid()) {
+        const QDate d = QDate::fromString(text, Qt::ISODate);
+        if (d.isValid()) t = d.startOfDay();
+    }
+    return t;
 }
 
 bool over_a_line(const Options& o) {
@@ -212,6 +244,10 @@ QString usage_text() {
         "                                          data-set file -> JSON (standard output without --out)\n"
         "                                          or CSV (one file per table in the folder PATH)\n"
         "  import --db FILE --from PATH            JSON file or CSV folder -> data-set file\n"
+        "  history --db FILE [--item activity:N|recipe:N|parameters] [--since DATE]\n"
+        "          [--format text|json|csv] [--verify]\n"
+        "                                          who changed what in the file, and writes to instruments;\n"
+        "                                          --verify checks the chain of entries (exit 1 when broken)\n"
         "  WHAT: activities | recipes | parameters | all\n"
         "\n"
         "Options:\n"
@@ -229,7 +265,7 @@ QString usage_text() {
         "\n"
         "Exit codes:\n"
         "  0  done (or no differences)\n"
-        "  1  differences found (diff, and the read-back after write)\n"
+        "  1  differences found (diff, and the read-back after write); a broken history chain\n"
         "  2  usage error\n"
         "  3  instrument or port failure\n"
         "  4  data-set file failure, or data that may not go into one or be sent\n"

@@ -5,6 +5,7 @@
 #include "event_log.h"
 #include "exchange_format.h"
 #include "file_commands.h"
+#include "history_writes.h"
 #include "instrument_session.h"
 #include "ports.h"
 #include "output_file.h"
@@ -98,7 +99,9 @@ bool read_instrument(InstrumentSession& s, TerminalFront& front, const Kinds& ki
 
 // Writes the chosen kinds; on a failure `how_far` says what was written ("recipes 1–187 of 1000
 // written").
-bool write_instrument(InstrumentSession& s, TerminalFront& front, const Kinds& kinds, QString* how_far) {
+// Each kind's write is told to `written` (what, how it ended) for the file's history.
+bool write_instrument(InstrumentSession& s, TerminalFront& front, const Kinds& kinds, QString* how_far,
+                      const std::function<void(const QString&, const QString&)>& written) {
     Transfers& t = s.transfers();
     TransferRun run(s);
     const auto phase = [&](TextId kind, const QString& label, int total, const std::function<bool()>& write) {
@@ -109,6 +112,7 @@ bool write_instrument(InstrumentSession& s, TerminalFront& front, const Kinds& k
         if (!ok)
             *how_far = done > 0 ? text(T_ScrittiFinoA).arg(text(kind)).arg(done).arg(total)
                                 : text(T_NessunoScritto).arg(text(kind)).arg(total);
+        written(label.section(u' ', 1), ok ? QStringLiteral("ok") : QStringLiteral("failed: ") + *how_far);
         return ok;
     };
     bool ok = true;
@@ -121,6 +125,7 @@ bool write_instrument(InstrumentSession& s, TerminalFront& front, const Kinds& k
         ok = t.write_parameters() && !t.failure() && !InstrumentSession::interrupted();
         front.end_phase(ok ? 1 : 0);
         if (!ok) *how_far = text(T_ErroreScritturaParametri);
+        written(QStringLiteral("parameters"), ok ? QStringLiteral("ok") : QStringLiteral("failed: ") + *how_far);
     }
     return said(t, front, ok);
 }
@@ -128,6 +133,7 @@ bool write_instrument(InstrumentSession& s, TerminalFront& front, const Kinds& k
 // A data-set file with empty tables in `dir`, for what the instrument holds.
 std::optional<QString> staging_file(Database& db, const QString& dir, QString* error) {
     const QString path = QDir(dir).filePath(QStringLiteral("instrument.db"));
+    const HistoryPaused scratch(db.history);
     Workspace empty;
     if (!save_data_set(db, empty, Kinds{}, path, error)) return std::nullopt;
     return path;
@@ -198,7 +204,11 @@ int run_read(const Options& o, TerminalFront& front) {
     const QString file = QDir::toNativeSeparators(o.db);
     if (InstrumentSession::interrupted()) return interrupted(front, file + QStringLiteral(" left as it was"));
     if (!ok) return fail(front, kExitInstrument, QStringLiteral("the read did not complete: %1 left as it was").arg(file));
-    if (!save_data_set(db, ws, o.kinds, o.db, &error)) return fail(front, kExitDataSet, error);
+    {
+        const HistorySource source(db.history, kSourceInstrumentRead);
+        if (!save_data_set(db, ws, o.kinds, o.db, &error)) return fail(front, kExitDataSet, error);
+    }
+    tell_history_problem(db, front);
     front.note(QStringLiteral("saved to %1: %2 activities, %3 recipes%4")
                    .arg(file)
                    .arg(o.kinds.activities ? ws.activity_count() : 0)
@@ -285,7 +295,11 @@ int run_write(const Options& o, TerminalFront& front) {
     front.note(QStringLiteral("writing %1").arg(what));
     Log(QStringLiteral("mixora-cli: write %1 from %2 to %3").arg(o.what, o.db, session.description()));
     QString how_far;
-    const bool ok = write_instrument(session, front, o.kinds, &how_far);
+    const QString instrument = instrument_description(o.port, ws.ident);
+    const bool ok = write_instrument(session, front, o.kinds, &how_far, [&](const QString& what, const QString& result) {
+        record_instrument_write(db, o.db, instrument, what, result);
+    });
+    tell_history_problem(db, front);
     if (InstrumentSession::interrupted())
         return interrupted(front, QStringLiteral("%1; the instrument keeps what was written").arg(how_far));
     if (!ok) return fail(front, kExitInstrument, QStringLiteral("the write did not complete: %1").arg(how_far));
@@ -299,7 +313,10 @@ int run_write(const Options& o, TerminalFront& front) {
         if (InstrumentSession::interrupted()) return interrupted(front, QStringLiteral("the read-back was not finished"));
         return fail(front, kExitInstrument, QStringLiteral("written, but the read-back did not complete"));
     }
-    if (!save_data_set(db, ws, o.kinds, *staging, &error)) return fail(front, kExitDataSet, error);
+    {
+        const HistoryPaused scratch_save(db.history);
+        if (!save_data_set(db, ws, o.kinds, *staging, &error)) return fail(front, kExitDataSet, error);
+    }
     auto result = diff_data_sets(*copy, *staging, o.kinds, ws.ident, &error);
     if (!result) return fail(front, kExitDataSet, error);
     // What was left on the instrument is not the file's to compare.
@@ -336,7 +353,10 @@ int run_diff(const Options& o, TerminalFront& front) {
     if (InstrumentSession::interrupted()) return interrupted(front, QStringLiteral("nothing compared"));
     if (!ok) return fail(front, kExitInstrument, QStringLiteral("the read did not complete: nothing compared"));
     run_report().items = item_count(ws, o.kinds);
-    if (!save_data_set(db, ws, o.kinds, *staging, &error)) return fail(front, kExitDataSet, error);
+    {
+        const HistoryPaused scratch_save(db.history);
+        if (!save_data_set(db, ws, o.kinds, *staging, &error)) return fail(front, kExitDataSet, error);
+    }
     const auto result = diff_data_sets(o.db, *staging, o.kinds, ws.ident, &error);
     if (!result) return fail(front, kExitDataSet, error);
     const bool written = o.format == QLatin1String("json")
@@ -372,7 +392,9 @@ int run_import(const Options& o, TerminalFront& front) {
     if (!tables) return fail(front, kExitDataSet, error);
     if (const auto problem = data_set_problem(o.db, Use::Write, true)) return fail(front, kExitDataSet, *problem);
     Database db;
+    db.history.source = QString::fromLatin1(kSourceImport);
     if (!write_import(db, o.db, *tables, &error)) return fail(front, kExitDataSet, error);
+    tell_history_problem(db, front);
     QStringList counts;
     for (const ImportedTable& t : *tables) counts << QStringLiteral("%1 %2 rows").arg(table_name(t.table)).arg(t.rows.size());
     front.note(QStringLiteral("imported into %1: %2").arg(QDir::toNativeSeparators(o.db), counts.join(QStringLiteral(", "))));

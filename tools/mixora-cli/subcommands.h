@@ -14,5 +14,6 @@ int run_write(const Options& o, TerminalFront& front);
 int run_diff(const Options& o, TerminalFront& front);
 int run_export(const Options& o, TerminalFront& front);
 int run_import(const Options& o, TerminalFront& front);
+int run_history(const Options& o, TerminalFront& front);
 
 } // namespace mixora::cli

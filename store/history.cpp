@@ -1,0 +1,281 @@
+#include "history.h"
+
+#include "sqlite_handle.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QStringList>
+
+#ifdef Q_OS_UNIX
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
+namespace mixora {
+namespace {
+
+// The entry's texts in column order, seq and hash left out.
+QStringList content_of(const HistoryEntry& e) {
+    return {e.kind, e.time_utc, e.utc_offset, e.user,      e.program,    e.version, e.source,
+            e.item, e.field,    e.old_value,  e.new_value, e.instrument, e.result,  e.prev_hash};
+}
+
+} // namespace
+
+const QStringList& history_columns() {
+    static const QStringList columns = {
+        QStringLiteral("seq"),        QStringLiteral("kind"),      QStringLiteral("time_utc"),
+        QStringLiteral("utc_offset"), QStringLiteral("user"),      QStringLiteral("program"),
+        QStringLiteral("version"),    QStringLiteral("source"),    QStringLiteral("item"),
+        QStringLiteral("field"),      QStringLiteral("old_value"), QStringLiteral("new_value"),
+        QStringLiteral("instrument"), QStringLiteral("result"),    QStringLiteral("prev_hash"),
+        QStringLiteral("hash")};
+    return columns;
+}
+
+QStringList history_values(const HistoryEntry& e) {
+    QStringList values{QString::number(e.seq)};
+    values << content_of(e) << e.hash;
+    return values;
+}
+
+namespace {
+
+QString create_statement() {
+    QStringList parts;
+    for (const QString& c : history_columns())
+        parts << (c == QLatin1String("seq") ? QStringLiteral("seq INTEGER PRIMARY KEY")
+                                            : c + QStringLiteral(" TEXT"));
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2);")
+        .arg(QLatin1String(kHistoryTable), parts.join(u','));
+}
+
+HistoryEntry entry_from(const Statement& s) {
+    HistoryEntry e;
+    e.seq = sqlite3_column_int64(s.get(), 0);
+    QString* texts[] = {&e.kind,      &e.time_utc,   &e.utc_offset, &e.user,      &e.program,
+                        &e.version,   &e.source,     &e.item,       &e.field,     &e.old_value,
+                        &e.new_value, &e.instrument, &e.result,     &e.prev_hash, &e.hash};
+    for (int i = 0; i < 15; ++i)
+        *texts[i] = s.column_text(i + 1);
+    return e;
+}
+
+// The table's column names, empty when it has none.
+QStringList columns_of(Connection& c) {
+    QStringList names;
+    Statement s;
+    if (!c.prepare(QStringLiteral("PRAGMA table_info(%1);").arg(QLatin1String(kHistoryTable)), s))
+        return names;
+    while (sqlite3_step(s.get()) == SQLITE_ROW)
+        names << s.column_text(1);
+    return names;
+}
+
+QString layout_problem(Connection& c) {
+    const QStringList found = columns_of(c);
+    if (found == history_columns()) return {};
+    return QStringLiteral("the history table has columns (%1) instead of (%2)")
+        .arg(found.join(QStringLiteral(", ")), history_columns().join(QStringLiteral(", ")));
+}
+
+QString utc_offset_text(int seconds) {
+    const QChar sign = seconds < 0 ? u'-' : u'+';
+    const int minutes = qAbs(seconds) / 60;
+    return QStringLiteral("%1%2:%3")
+        .arg(sign)
+        .arg(minutes / 60, 2, 10, QChar(u'0'))
+        .arg(minutes % 60, 2, 10, QChar(u'0'));
+}
+
+} // namespace
+
+QString os_user() {
+#ifdef Q_OS_UNIX
+    if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_name && *pw->pw_name)
+        return QString::fromLocal8Bit(pw->pw_name);
+#endif
+    for (const char* name : {"USER", "USERNAME", "LOGNAME"}) {
+        const QString v = qEnvironmentVariable(name);
+        if (!v.isEmpty()) return v;
+    }
+    return QStringLiteral("unknown");
+}
+
+HistoryEntry history_stamp(const QString& source) {
+    const QDateTime now = QDateTime::currentDateTime();
+    HistoryEntry e;
+    e.time_utc = now.toUTC().toString(Qt::ISODateWithMs);
+    e.utc_offset = utc_offset_text(now.offsetFromUtc());
+    static const QString user = os_user();
+    e.user = user;
+    e.program = QCoreApplication::applicationName();
+    if (e.program.isEmpty()) e.program = QStringLiteral("mixora");
+    e.version = QStringLiteral(MIXORA_VERSION);
+    e.source = source;
+    return e;
+}
+
+QString history_hash(const HistoryEntry& e) {
+    // Each text with its length before it, so that no two contents run together the same way.
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    const QByteArray seq = QByteArray::number(e.seq);
+    h.addData(QByteArray::number(seq.size()) + ':' + seq + ';');
+    for (const QString& t : content_of(e)) {
+        const QByteArray utf8 = t.toUtf8();
+        h.addData(QByteArray::number(utf8.size()) + ':' + utf8 + ';');
+    }
+    return QString::fromLatin1(h.result().toHex());
+}
+
+bool append_history(Connection& c, QVector<HistoryEntry>& entries, QString* problem) {
+    if (entries.isEmpty()) return true;
+    if (!c.exec(QStringLiteral("SAVEPOINT history;"))) {
+        *problem = c.error_message();
+        return false;
+    }
+    const auto fail = [&](const QString& why) {
+        *problem = why;
+        c.exec(QStringLiteral("ROLLBACK TO history;"));
+        c.exec(QStringLiteral("RELEASE history;"));
+        return false;
+    };
+    if (!c.exec(create_statement())) return fail(c.error_message());
+    if (const QString layout = layout_problem(c); !layout.isEmpty()) return fail(layout);
+
+    qint64 last = 0;
+    QString prev;
+    {
+        Statement s;
+        if (!c.prepare(QStringLiteral("SELECT seq, hash FROM %1 ORDER BY seq DESC LIMIT 1;")
+                           .arg(QLatin1String(kHistoryTable)),
+                       s))
+            return fail(c.error_message());
+        const int rc = sqlite3_step(s.get());
+        if (rc == SQLITE_ROW) {
+            last = sqlite3_column_int64(s.get(), 0);
+            prev = s.column_text(1);
+        } else if (rc != SQLITE_DONE) {
+            return fail(c.error_message());
+        }
+    }
+    QStringList marks(history_columns().size(), QStringLiteral("?"));
+    Statement insert;
+    if (!c.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3);")
+                       .arg(QLatin1String(kHistoryTable), history_columns().join(u','), marks.join(u',')),
+                   insert))
+        return fail(c.error_message());
+    for (HistoryEntry& e : entries) {
+        e.seq = ++last;
+        e.prev_hash = prev;
+        e.hash = history_hash(e);
+        prev = e.hash;
+        sqlite3_reset(insert.get());
+        sqlite3_bind_int64(insert.get(), 1, e.seq);
+        QStringList texts = content_of(e);
+        texts << e.hash;
+        for (int i = 0; i < texts.size(); ++i) {
+            const QByteArray utf8 = texts[i].toUtf8();
+            sqlite3_bind_text(insert.get(), i + 2, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        }
+        if (sqlite3_step(insert.get()) != SQLITE_DONE) return fail(c.error_message());
+    }
+    insert.reset();
+    if (!c.exec(QStringLiteral("RELEASE history;"))) return fail(c.error_message());
+    return true;
+}
+
+bool append_history(const QString& filename, QVector<HistoryEntry>& entries, QString* problem) {
+    Connection c;
+    if (!c.open(filename, SQLITE_OPEN_READWRITE)) {
+        *problem = QStringLiteral("the file cannot be opened for writing");
+        return false;
+    }
+    c.set_busy_timeout(3000);
+    if (!c.exec(QStringLiteral("BEGIN IMMEDIATE;"))) {
+        *problem = c.error_message();
+        return false;
+    }
+    const bool ok = append_history(c, entries, problem);
+    if (!ok || !c.exec(QStringLiteral("COMMIT;"))) {
+        if (ok) *problem = c.error_message();
+        c.exec(QStringLiteral("ROLLBACK;"));
+        c.close();
+        return false;
+    }
+    return c.close();
+}
+
+std::optional<HistoryRead> read_history(const QString& filename, QString* error) {
+    Connection c;
+    if (!c.open(filename, SQLITE_OPEN_READONLY)) {
+        *error = QStringLiteral("%1 cannot be opened").arg(filename);
+        return std::nullopt;
+    }
+    c.set_busy_timeout(3000);
+    HistoryRead read;
+    {
+        Statement s;
+        if (!c.prepare(
+                QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = '%1';")
+                    .arg(QLatin1String(kHistoryTable)),
+                s) ||
+            sqlite3_step(s.get()) != SQLITE_ROW) {
+            *error = QStringLiteral("%1 is not a data-set file: %2").arg(filename, c.error_message());
+            return std::nullopt;
+        }
+        read.present = sqlite3_column_int(s.get(), 0) > 0;
+    }
+    if (!read.present) return read;
+    read.problem = layout_problem(c);
+    if (!read.problem.isEmpty()) return read;
+    Statement s;
+    if (!c.prepare(QStringLiteral("SELECT %1 FROM %2 ORDER BY seq;")
+                       .arg(history_columns().join(u','), QLatin1String(kHistoryTable)),
+                   s)) {
+        read.problem = c.error_message();
+        return read;
+    }
+    int rc;
+    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW)
+        read.entries << entry_from(s);
+    if (rc != SQLITE_DONE) {
+        read.problem = c.error_message();
+        read.entries.clear();
+    }
+    return read;
+}
+
+ChainCheck verify_history(const QVector<HistoryEntry>& entries) {
+    ChainCheck check;
+    QString prev;
+    qint64 expected = 1;
+    for (const HistoryEntry& e : entries) {
+        QString why;
+        if (e.seq != expected)
+            why = QStringLiteral("entries are missing before it (%1 expected)").arg(expected);
+        else if (e.prev_hash != prev)
+            why = QStringLiteral(
+                "it does not follow the entry before it (an entry removed, put in or changed)");
+        else if (history_hash(e) != e.hash)
+            why = QStringLiteral("its content does not match its hash (changed after it was written)");
+        if (!why.isEmpty()) {
+            check.whole = false;
+            check.first_bad = e.seq;
+            check.why = why;
+            return check;
+        }
+        prev = e.hash;
+        expected = e.seq + 1;
+    }
+    return check;
+}
+
+QString take_history_problem(HistoryContext& context) {
+    if (context.problem.isEmpty() || context.told.contains(context.problem_file)) return {};
+    context.told.insert(context.problem_file);
+    return context.problem;
+}
+
+} // namespace mixora

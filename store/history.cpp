@@ -18,7 +18,7 @@ namespace {
 // The entry's texts in column order, seq and hash left out.
 QStringList content_of(const HistoryEntry& e) {
     return {e.kind, e.time_utc, e.utc_offset, e.user,      e.program,    e.version, e.source,
-            e.item, e.field,    e.old_value,  e.new_value, e.instrument, e.result,  e.prev_hash};
+            e.item, e.field,    e.old_value,  e.new_value, e.instrument, e.result};
 }
 
 } // namespace
@@ -29,8 +29,7 @@ const QStringList& history_columns() {
         QStringLiteral("utc_offset"), QStringLiteral("user"),      QStringLiteral("program"),
         QStringLiteral("version"),    QStringLiteral("source"),    QStringLiteral("item"),
         QStringLiteral("field"),      QStringLiteral("old_value"), QStringLiteral("new_value"),
-        QStringLiteral("instrument"), QStringLiteral("result"),    QStringLiteral("prev_hash"),
-        QStringLiteral("hash")};
+        QStringLiteral("instrument"), QStringLiteral("result"),    QStringLiteral("hash")};
     return columns;
 }
 
@@ -54,10 +53,10 @@ QString create_statement() {
 HistoryEntry entry_from(const Statement& s) {
     HistoryEntry e;
     e.seq = sqlite3_column_int64(s.get(), 0);
-    QString* texts[] = {&e.kind,      &e.time_utc,   &e.utc_offset, &e.user,      &e.program,
-                        &e.version,   &e.source,     &e.item,       &e.field,     &e.old_value,
-                        &e.new_value, &e.instrument, &e.result,     &e.prev_hash, &e.hash};
-    for (int i = 0; i < 15; ++i)
+    QString* texts[] = {&e.kind,      &e.time_utc,   &e.utc_offset, &e.user,  &e.program,
+                        &e.version,   &e.source,     &e.item,       &e.field, &e.old_value,
+                        &e.new_value, &e.instrument, &e.result,     &e.hash};
+    for (int i = 0; i < 14; ++i)
         *texts[i] = s.column_text(i + 1);
     return e;
 }
@@ -119,14 +118,18 @@ HistoryEntry history_stamp(const QString& source) {
 
 QString history_hash(const HistoryEntry& e) {
     // Each text with its length before it, so that no two contents run together the same way.
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    const QByteArray seq = QByteArray::number(e.seq);
-    h.addData(QByteArray::number(seq.size()) + ':' + seq + ';');
-    for (const QString& t : content_of(e)) {
-        const QByteArray utf8 = t.toUtf8();
-        h.addData(QByteArray::number(utf8.size()) + ':' + utf8 + ';');
-    }
-    return QString::fromLatin1(h.result().toHex());
+    // The hash of the entry before it is not stored with it: it is that entry's own.
+    QByteArray content;
+    content.reserve(256);
+    const auto add = [&content](const QByteArray& bytes) {
+        content.append(QByteArray::number(bytes.size())).append(':').append(bytes).append(';');
+    };
+    add(QByteArray::number(e.seq));
+    for (const QString* t :
+         {&e.kind, &e.time_utc, &e.utc_offset, &e.user, &e.program, &e.version, &e.source, &e.item, &e.field,
+          &e.old_value, &e.new_value, &e.instrument, &e.result, &e.prev_hash})
+        add(t->toUtf8());
+    return QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
 }
 
 bool append_history(Connection& c, QVector<HistoryEntry>& entries, QString* problem) {
@@ -238,8 +241,12 @@ std::optional<HistoryRead> read_history(const QString& filename, QString* error)
         return read;
     }
     int rc;
-    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW)
+    QString prev;
+    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
         read.entries << entry_from(s);
+        read.entries.last().prev_hash = prev;
+        prev = read.entries.last().hash;
+    }
     if (rc != SQLITE_DONE) {
         read.problem = c.error_message();
         read.entries.clear();
@@ -251,15 +258,15 @@ ChainCheck verify_history(const QVector<HistoryEntry>& entries) {
     ChainCheck check;
     QString prev;
     qint64 expected = 1;
-    for (const HistoryEntry& e : entries) {
+    for (HistoryEntry e : entries) {
         QString why;
+        e.prev_hash = prev;
         if (e.seq != expected)
             why = QStringLiteral("entries are missing before it (%1 expected)").arg(expected);
-        else if (e.prev_hash != prev)
-            why = QStringLiteral(
-                "it does not follow the entry before it (an entry removed, put in or changed)");
         else if (history_hash(e) != e.hash)
-            why = QStringLiteral("its content does not match its hash (changed after it was written)");
+            why = QStringLiteral(
+                "its content does not match its hash (changed after it was written, or an entry "
+                "before it was changed or put in)");
         if (!why.isEmpty()) {
             check.whole = false;
             check.first_bad = e.seq;

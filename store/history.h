@@ -42,11 +42,11 @@ struct HistoryEntry {
     QString new_value;
     QString instrument; // a write: port, variant, release, generation
     QString result;     // a write: "ok" or why not
-    QString prev_hash;
+    QString prev_hash;  // the hash of the entry before it (not stored: that entry's own hash)
     QString hash;
 };
 
-// The table's columns in order (seq, kind, ..., prev_hash, hash), and an entry's values in that order.
+// The table's columns in order (seq, kind, ..., result, hash), and an entry's values in that order.
 const QStringList& history_columns();
 QStringList history_values(const HistoryEntry& e);
 
@@ -93,7 +93,7 @@ private:
 HistoryEntry history_stamp(const QString& source);
 QString os_user();
 
-// SHA-256 (hex) over the entry's content and its prev_hash.
+// SHA-256 (hex) over the entry's number, content and prev_hash.
 QString history_hash(const HistoryEntry& e);
 
 // Appends `entries` on `c`, which is inside a transaction: numbers and chains them after the

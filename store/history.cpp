@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QStringList>
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <pwd.h>
@@ -41,13 +42,41 @@ QStringList history_values(const HistoryEntry& e) {
 
 namespace {
 
-QString create_statement() {
+// What is stored: one row of HistorySave per save or write (who, when, from where) and one row
+// of History per entry, naming its save.
+const QStringList& save_columns() {
+    static const QStringList columns = {QStringLiteral("save"),       QStringLiteral("time_utc"),
+                                        QStringLiteral("utc_offset"), QStringLiteral("user"),
+                                        QStringLiteral("program"),    QStringLiteral("version"),
+                                        QStringLiteral("source")};
+    return columns;
+}
+
+const QStringList& entry_columns() {
+    static const QStringList columns = {QStringLiteral("seq"),       QStringLiteral("save"),
+                                        QStringLiteral("kind"),      QStringLiteral("item"),
+                                        QStringLiteral("field"),     QStringLiteral("old_value"),
+                                        QStringLiteral("new_value"), QStringLiteral("instrument"),
+                                        QStringLiteral("result"),    QStringLiteral("hash")};
+    return columns;
+}
+
+QString create_statement(const char* table, const QStringList& columns) {
     QStringList parts;
-    for (const QString& c : history_columns())
-        parts << (c == QLatin1String("seq") ? QStringLiteral("seq INTEGER PRIMARY KEY")
-                                            : c + QStringLiteral(" TEXT"));
-    return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2);")
-        .arg(QLatin1String(kHistoryTable), parts.join(u','));
+    for (const QString& c : columns)
+        parts << c + (&c == &columns.first()       ? QStringLiteral(" INTEGER PRIMARY KEY")
+                      : c == QLatin1String("save") ? QStringLiteral(" INTEGER")
+                                                   : QStringLiteral(" TEXT"));
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2);").arg(QLatin1String(table), parts.join(u','));
+}
+
+// Each entry with its save's texts, in the order of history_columns().
+QString select_statement() {
+    return QStringLiteral(
+               "SELECT h.seq, h.kind, s.time_utc, s.utc_offset, s.user, s.program, s.version, s.source, "
+               "h.item, h.field, h.old_value, h.new_value, h.instrument, h.result, h.hash FROM %1 h "
+               "LEFT JOIN %2 s ON s.save = h.save ORDER BY h.seq;")
+        .arg(QLatin1String(kHistoryTable), QLatin1String(kHistorySaveTable));
 }
 
 HistoryEntry entry_from(const Statement& s) {
@@ -62,21 +91,37 @@ HistoryEntry entry_from(const Statement& s) {
 }
 
 // The table's column names, empty when it has none.
-QStringList columns_of(Connection& c) {
+QStringList columns_of(Connection& c, const char* table) {
     QStringList names;
     Statement s;
-    if (!c.prepare(QStringLiteral("PRAGMA table_info(%1);").arg(QLatin1String(kHistoryTable)), s))
-        return names;
+    if (!c.prepare(QStringLiteral("PRAGMA table_info(%1);").arg(QLatin1String(table)), s)) return names;
     while (sqlite3_step(s.get()) == SQLITE_ROW)
         names << s.column_text(1);
     return names;
 }
 
 QString layout_problem(Connection& c) {
-    const QStringList found = columns_of(c);
-    if (found == history_columns()) return {};
-    return QStringLiteral("the history table has columns (%1) instead of (%2)")
-        .arg(found.join(QStringLiteral(", ")), history_columns().join(QStringLiteral(", ")));
+    for (const auto& [table, columns] :
+         {std::pair{kHistoryTable, &entry_columns()}, std::pair{kHistorySaveTable, &save_columns()}}) {
+        const QStringList found = columns_of(c, table);
+        if (found != *columns)
+            return QStringLiteral("the table %1 has columns (%2) instead of (%3)")
+                .arg(QLatin1String(table), found.join(QStringLiteral(", ")),
+                     columns->join(QStringLiteral(", ")));
+    }
+    return {};
+}
+
+bool same_save(const HistoryEntry& a, const HistoryEntry& b) {
+    return a.time_utc == b.time_utc && a.utc_offset == b.utc_offset && a.user == b.user &&
+           a.program == b.program && a.version == b.version && a.source == b.source;
+}
+
+void bind_texts(Statement& s, int first, const QStringList& texts) {
+    for (int i = 0; i < texts.size(); ++i) {
+        const QByteArray utf8 = texts[i].toUtf8();
+        sqlite3_bind_text(s.get(), first + i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    }
 }
 
 QString utc_offset_text(int seconds) {
@@ -144,7 +189,9 @@ bool append_history(Connection& c, QVector<HistoryEntry>& entries, QString* prob
         c.exec(QStringLiteral("RELEASE history;"));
         return false;
     };
-    if (!c.exec(create_statement())) return fail(c.error_message());
+    if (!c.exec(create_statement(kHistorySaveTable, save_columns())) ||
+        !c.exec(create_statement(kHistoryTable, entry_columns())))
+        return fail(c.error_message());
     if (const QString layout = layout_problem(c); !layout.isEmpty()) return fail(layout);
 
     qint64 last = 0;
@@ -163,28 +210,38 @@ bool append_history(Connection& c, QVector<HistoryEntry>& entries, QString* prob
             return fail(c.error_message());
         }
     }
-    QStringList marks(history_columns().size(), QStringLiteral("?"));
-    Statement insert;
-    if (!c.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3);")
-                       .arg(QLatin1String(kHistoryTable), history_columns().join(u','), marks.join(u',')),
-                   insert))
+    const auto insert_into = [](const char* table, const QStringList& columns) {
+        return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3);")
+            .arg(QLatin1String(table), columns.join(u','),
+                 QStringList(columns.size(), QStringLiteral("?")).join(u','));
+    };
+    Statement save_row, entry_row;
+    if (!c.prepare(insert_into(kHistorySaveTable, save_columns().mid(1)), save_row) ||
+        !c.prepare(insert_into(kHistoryTable, entry_columns()), entry_row))
         return fail(c.error_message());
+    qint64 save = 0;
+    const HistoryEntry* stamped = nullptr;
     for (HistoryEntry& e : entries) {
+        if (!stamped || !same_save(*stamped, e)) {
+            sqlite3_reset(save_row.get());
+            bind_texts(save_row, 1, {e.time_utc, e.utc_offset, e.user, e.program, e.version, e.source});
+            if (sqlite3_step(save_row.get()) != SQLITE_DONE) return fail(c.error_message());
+            save = sqlite3_last_insert_rowid(c.get());
+            stamped = &e;
+        }
         e.seq = ++last;
         e.prev_hash = prev;
         e.hash = history_hash(e);
         prev = e.hash;
-        sqlite3_reset(insert.get());
-        sqlite3_bind_int64(insert.get(), 1, e.seq);
-        QStringList texts = content_of(e);
-        texts << e.hash;
-        for (int i = 0; i < texts.size(); ++i) {
-            const QByteArray utf8 = texts[i].toUtf8();
-            sqlite3_bind_text(insert.get(), i + 2, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-        }
-        if (sqlite3_step(insert.get()) != SQLITE_DONE) return fail(c.error_message());
+        sqlite3_reset(entry_row.get());
+        sqlite3_bind_int64(entry_row.get(), 1, e.seq);
+        sqlite3_bind_int64(entry_row.get(), 2, save);
+        bind_texts(entry_row, 3,
+                   {e.kind, e.item, e.field, e.old_value, e.new_value, e.instrument, e.result, e.hash});
+        if (sqlite3_step(entry_row.get()) != SQLITE_DONE) return fail(c.error_message());
     }
-    insert.reset();
+    save_row.reset();
+    entry_row.reset();
     if (!c.exec(QStringLiteral("RELEASE history;"))) return fail(c.error_message());
     return true;
 }
@@ -234,9 +291,7 @@ std::optional<HistoryRead> read_history(const QString& filename, QString* error)
     read.problem = layout_problem(c);
     if (!read.problem.isEmpty()) return read;
     Statement s;
-    if (!c.prepare(QStringLiteral("SELECT %1 FROM %2 ORDER BY seq;")
-                       .arg(history_columns().join(u','), QLatin1String(kHistoryTable)),
-                   s)) {
+    if (!c.prepare(select_statement(), s)) {
         read.problem = c.error_message();
         return read;
     }

@@ -15,7 +15,9 @@ namespace mixora {
 
 class Connection;
 
-inline constexpr const char* kHistoryTable = "History";
+inline constexpr const char* kHistoryTable = "History"; // one row per entry
+inline constexpr const char* kHistorySaveTable =
+    "HistorySave"; // one row per save or write: time, user, program, source
 
 // Where a change came from.
 inline constexpr const char* kSourceEditor = "editor";                  // "Salva DB" of the window
@@ -46,7 +48,8 @@ struct HistoryEntry {
     QString hash;
 };
 
-// The table's columns in order (seq, kind, ..., result, hash), and an entry's values in that order.
+// An entry's fields in order (seq, kind, time_utc, ..., result, hash), as the reports give them,
+// and its values in that order.
 const QStringList& history_columns();
 QStringList history_values(const HistoryEntry& e);
 
@@ -97,7 +100,7 @@ QString os_user();
 QString history_hash(const HistoryEntry& e);
 
 // Appends `entries` on `c`, which is inside a transaction: numbers and chains them after the
-// last entry the file holds, creating the table when absent. In a savepoint of its own: when the
+// last entry the file holds, creating the tables when absent. In a savepoint of its own: when the
 // table cannot take them (damaged, another layout) nothing of it stays, false with `problem` set,
 // and the rest of the transaction is untouched.
 bool append_history(Connection& c, QVector<HistoryEntry>& entries, QString* problem);

@@ -181,8 +181,8 @@ void TestHistory::chain_broken_data() {
     QTest::addColumn<QString>("why");
     QTest::newRow("first entry's value")
         << "UPDATE History SET new_value = 'X' WHERE seq = 1;" << 1 << "content";
-    QTest::newRow("middle entry's user")
-        << "UPDATE History SET user = 'mallory' WHERE seq = 20;" << 20 << "content";
+    QTest::newRow("middle entry's field") << "UPDATE History SET field = 'Nome' WHERE seq = 20;" << 20 << "content";
+    QTest::newRow("user of the save") << "UPDATE HistorySave SET user = 'mallory';" << 1 << "content";
     QTest::newRow("last entry's old value")
         << "UPDATE History SET old_value = 'X' WHERE seq = (SELECT max(seq) FROM History);" << 0 << "content";
     QTest::newRow("middle entry removed") << "DELETE FROM History WHERE seq = 20;" << 21 << "missing";

@@ -726,7 +726,7 @@ void TestStore::quotes_in_texts() {
         QCOMPARE(recipes_after[i], recipes[i]);
     }
     QCOMPARE(sql_value(file(), "SELECT count(*) FROM Parameters"), QStringLiteral("1"));
-    QCOMPARE(sql_value(file(), "SELECT count(*) FROM sqlite_master WHERE name <> 'History'"), QStringLiteral("3"));
+    QCOMPARE(sql_value(file(), "SELECT count(*) FROM sqlite_master WHERE name NOT IN ('History', 'HistorySave')"), QStringLiteral("3"));
 
     // And it reads back unchanged.
     if (where == "activity") {

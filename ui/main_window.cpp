@@ -125,6 +125,12 @@ void TForm1::build_controls() {
     btStop->setText(text(T_FermaTrasferimento));
     btStop->setToolTip(QStringLiteral("Esc"));
     btStop->hide();
+    // Their room is kept while they are hidden, so that showing them never pushes over the tabs.
+    for (QWidget* w : {static_cast<QWidget*>(PB1), static_cast<QWidget*>(btStop)}) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+    }
     corner_layout->addWidget(PB1);
     corner_layout->addWidget(btStop);
     Pager->setCornerWidget(corner, Qt::TopRightCorner);
@@ -137,6 +143,7 @@ void TForm1::build_controls() {
     SG1->horizontalHeader()->setFont(window_font(11, true));
     // Unless the user set them: the description wide enough for its 14 characters.
     SG1->load_column_widths({60, QFontMetrics(SG1->font()).horizontalAdvance(QString(kActivityNameLength, u'W')) * 3 / 4 + 12});
+    SG1->freeze_columns(2); // number and description stay in view
     auto* l1 = new QVBoxLayout(Page1);
     l1->setContentsMargins(0, 0, 0, 0);
     l1->addWidget(SG1);
@@ -153,6 +160,8 @@ void TForm1::build_controls() {
     SG2 = new StringGridView(&ws.SG2, QStringLiteral("Col_size_Ricette"), Page2);
     SG2->setObjectName(QStringLiteral("SG2"));
     SG2->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The widest setpoint a register pair holds, with its decimal point.
+    SG2->set_column_texts(2, {QStringLiteral("-2147483.648")});
     SG2->load_column_widths({67, 192, 137});
     SG2->set_header_hint(
         [decimals](int column) { return column == 2 ? weight_hint(decimals()) : QString(); });
@@ -577,7 +586,17 @@ TFRecipe* TForm1::recipe_editor() const { return FRecipe.data(); }
 
 void TForm1::show_title(const QString& title) { setWindowTitle(title); }
 
+void TForm1::fit_columns() {
+    SG1->set_column_texts(COL_Activity, ws.lists.activity_type.display);
+    SG1->set_column_texts(COL_out_h_state, ws.lists.output_logic.display);
+    SG1->set_column_texts(COL_out_s_state, ws.lists.output_logic.display);
+    SG1->set_column_texts(COL_Riaggancio, ws.lists.rehook.display);
+    SG1->fit_columns();
+    SG2->fit_columns();
+}
+
 void TForm1::apply_layout() {
+    fit_columns(); // the lists follow the instrument's variant
     Pager->setTabVisible(3, ws.codes_page_visible());
     SG1->viewport()->update();
 }

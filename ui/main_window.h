@@ -139,6 +139,8 @@ public:
     void open_history(const QString& item = {});
     TFHistory* history_window() const;
     void update_buttons();
+    // A first start's size: every column of SG1 and the 20 steps of SG2, where the screen allows.
+    QSize fitting_size(const QSize& available) const;
     TFAbout* about_box() const;
     TFActivity* activity_editor() const;
     TFRecipe* recipe_editor() const;
@@ -177,6 +179,8 @@ private:
     void edit_selected(int page);
     void show_title(const QString& title);
     void apply_layout();
+    // Columns at least as wide as their captions and list entries in the language in force.
+    void fit_columns();
     void apply_language_file(const QString& name);
     void report_log_failure(const QString& what);
     // Save / Discard / Cancel before a close that would lose changes; the QMessageBox button.
@@ -207,6 +211,7 @@ private:
     bool closing_by_signal_ = false;
     bool log_failure_shown_ = false;
     QList<int> pending_undo_rows_; // inserted rows whose editor was cancelled during a transfer
+    bool size_to_fit_ = false;     // no settings file: the first start's size fits the grids
     QString awaiting_answer_;      // a port chosen in the menu whose instrument has not answered yet
 };
 

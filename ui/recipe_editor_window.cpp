@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyledItemDelegate>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -111,7 +113,13 @@ TFRecipe::TFRecipe(Workspace& ws, Database& db, Front& front, int recipe, QWidge
     show_rows();
     setFixedWidth(468);
     setMinimumHeight(400);
-    resize(468, 449);
+    // Tall enough for all the steps, where the screen allows.
+    const int steps = SG1->horizontalHeader()->height() + kMaxSteps * SG1->verticalHeader()->defaultSectionSize() +
+                      2 * SG1->frameWidth() + 2;
+    const int others = layout()->sizeHint().height() - SG1->sizeHint().height();
+    const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    const int room = screen ? screen->availableGeometry().height() - 60 : 449;
+    resize(468, qBound(449, others + steps, qMax(room, 449)));
 }
 
 void TFRecipe::build() {

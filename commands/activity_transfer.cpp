@@ -48,8 +48,7 @@ void Transfers::refresh_activity_marks(int n, int last_field) {
 bool Transfers::read_activity(int n) {
     requested_activity = n;
     item_missing_ = empty_name_ = false;
-    if (!mailbox(n, kSelectActivity).ok()) return false;
-    const TransactionResult r = read_block(kActivityCount);
+    const TransactionResult r = select_and_read(n, kSelectActivity, kActivityCount);
     if (!r.ok()) return false;
     decode_activity(r.registers);
     return !item_missing_ && !empty_name_;

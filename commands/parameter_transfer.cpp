@@ -118,8 +118,7 @@ bool Transfers::decode_text(const Registers& data) {
 }
 
 bool Transfers::read_text(int n, uint16_t command) {
-    if (!mailbox(n, command).ok()) return false;
-    const TransactionResult r = read_block(kTextBlock);
+    const TransactionResult r = select_and_read(n, command, kTextBlock);
     if (!r.ok()) return false;
     decode_text(r.registers);
     return true;
@@ -127,7 +126,7 @@ bool Transfers::read_text(int n, uint16_t command) {
 
 bool Transfers::read_parameters() {
     for (int k = 1; k <= 3; ++k) {
-        const TransactionResult r = read_block(block_start(k));
+        const TransactionResult r = select_and_read(0, 0, block_start(k));
         if (!r.ok()) return false;
         decode_parameter_block(r.registers, k);
     }
@@ -234,7 +233,7 @@ bool Transfers::keep_left_parameters(std::array<Registers, 3>& blocks) {
             needed = needed || (place.block == k && leave_parameters.contains(place.parameter));
         if (!needed) continue;
         // Read, not decoded: the page keeps what the data set says.
-        const TransactionResult r = read_block(block_start(k));
+        const TransactionResult r = select_and_read(0, 0, block_start(k));
         const Registers& instrument = r.registers;
         if (!r.ok() || instrument.size() < block_registers(k, g)) return false;
         for (const Place& place : kPlaces) {

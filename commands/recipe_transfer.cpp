@@ -43,8 +43,7 @@ static void apply_step(Workspace& ws, int r, int s, const Registers& data, int o
 bool Transfers::read_recipe_header(int r) {
     requested_recipe = r;
     item_missing_ = empty_name_ = false;
-    if (!mailbox(r, kSelectRecipe).ok()) return false;
-    const TransactionResult reply = read_block(kRecipeCount);
+    const TransactionResult reply = select_and_read(r, kSelectRecipe, kRecipeCount);
     if (!reply.ok()) return false;
     decode_recipe_header(reply.registers);
     return true;
@@ -52,8 +51,7 @@ bool Transfers::read_recipe_header(int r) {
 
 bool Transfers::read_recipe_step(int s) {
     requested_step = s;
-    if (!mailbox(s, kSelectStep).ok()) return false;
-    const TransactionResult reply = read_block(kRecipeStep);
+    const TransactionResult reply = select_and_read(s, kSelectStep, kRecipeStep);
     if (!reply.ok()) return false;
     decode_recipe_step(reply.registers);
     return true;

@@ -42,8 +42,36 @@ TransactionResult Transfers::read_block(uint16_t reg) {
 }
 
 TransactionResult Transfers::write_block(uint16_t reg, const Registers& values) {
-    const TransactionResult r = link.modbus().write(reg, values);
+    TransactionResult r = link.modbus().write(reg, values);
+    // The acknowledgement may have been an earlier write's: writing the same again does no harm.
+    for (int redo = 0; redo < kRedos && r.outcome == Outcome::Uncertain && !stopping(); ++redo) {
+        link.modbus().settle();
+        r = link.modbus().write(reg, values);
+    }
     log_failure("scrittura", reg, r);
+    return r;
+}
+
+uint64_t Transfers::untrusted_replies() const { return link.modbus().doubts() + link.modbus().strays(); }
+
+TransactionResult Transfers::select_and_read(int item, uint16_t command, uint16_t reg) {
+    TransactionResult r;
+    for (int attempt = 0; attempt <= kRedos; ++attempt) {
+        const uint64_t untrusted = untrusted_replies();
+        if (command != 0) r = mailbox(item, command);
+        if (command == 0 || r.ok()) r = read_block(reg);
+        if (untrusted_replies() == untrusted && r.outcome != Outcome::Uncertain) return r;
+        // A reply in it may have been another request's: the item is selected and read again.
+        if (r.outcome != Outcome::Answered && r.outcome != Outcome::Uncertain) return r;
+        if (stopping()) return r;
+        Log(QStringLiteral("Trasferimento: lettura %1 di nuovo (risposta incerta)").arg(reg));
+        link.modbus().settle();
+    }
+    r = TransactionResult{};
+    r.outcome = Outcome::Uncertain;
+    r.function = kReadHolding;
+    r.reg = reg;
+    log_failure("lettura", reg, r);
     return r;
 }
 
@@ -58,6 +86,21 @@ int Transfers::each_item(const std::function<int()>& bound, const std::function<
     int i = 1, p = 2;
     items_done_ = 0;
     items_total_ = bound();
+    // A reply that no request explains means an earlier reply may have been taken for the wrong
+    // request: the item it came in and the one before it are done again.
+    int furthest = 0, redos = 0;
+    uint64_t strays = link.modbus().strays();
+    const auto stray_seen = [&] {
+        const bool seen = link.modbus().strays() != strays;
+        strays = link.modbus().strays();
+        return seen;
+    };
+    const auto go_back = [&](int from) {
+        if (++redos > kRedos) return false;
+        Log(QStringLiteral("Trasferimento: risposta inattesa, di nuovo da %1").arg(qMax(1, from - 1)));
+        i = qMax(1, from - 1);
+        return true;
+    };
     while (i <= bound()) {
         items_total_ = bound();
         if (cancel_requested_) {
@@ -69,11 +112,21 @@ int Transfers::each_item(const std::function<int()>& bound, const std::function<
             continue;
         }
         front.progress(i * 100 / qMax(bound(), 1), true);
-        if (!item(i)) {
+        const std::optional<Failure> failure_before = failure_;
+        const bool ok = item(i);
+        if (stray_seen() && !stopping() && go_back(i)) {
+            failure_ = failure_before;
+            continue;
+        }
+        if (!ok) {
             items_total_ = qMax(items_total_, bound());
             return i;
         }
-        items_done_ = i;
+        items_done_ = qMax(items_done_, i);
+        if (i > furthest) {
+            furthest = i;
+            redos = 0;
+        }
         ++i;
     }
     items_total_ = bound();

@@ -134,6 +134,12 @@ private:
     TransactionResult read_block(uint16_t reg);
     TransactionResult write_block(uint16_t reg, const Registers& values);
     TransactionResult mailbox(int item, uint16_t command);
+    // Selects `item` with `command` (0: no select) and reads block `reg`. While a reply in it may
+    // have been another request's, both are made again, kRedos times at most; then it fails
+    // Uncertain.
+    TransactionResult select_and_read(int item, uint16_t command, uint16_t reg);
+    uint64_t untrusted_replies() const;
+    static constexpr int kRedos = 4;
     void link_check_read();
     // Items 1 up to bound() (asked again on every pass: a read learns the instrument's count as it
     // goes), a link-check read taking every eleventh pass, with progress. Returns the item that

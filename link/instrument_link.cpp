@@ -209,10 +209,10 @@ ProbeResult InstrumentLink::probe() {
     if (!result.ok()) return result;
     {
         Operation op(*this);
-        result.transaction = modbus_.read(kIdentificationRegister, kIdentificationRegisters);
+        result.transaction = modbus_.read_certain(kIdentificationRegister, kIdentificationRegisters);
         if (result.transaction.ok()) {
             const Registers identification = result.transaction.registers;
-            result.transaction = modbus_.read(kDecimalsRegister, 1);
+            result.transaction = modbus_.read_certain(kDecimalsRegister, 1);
             // Both read: the instrument is identified with its decimals, never half.
             if (result.transaction.ok()) {
                 ident_.apply_decimals(result.transaction.registers.value(0));
@@ -275,7 +275,7 @@ void InstrumentLink::link_check() {
         Operation op(*this);
         const TransactionResult r = modbus_.read(kLinkCheckRegister, 1);
         // Ready only on an answer: a silent instrument stays shown as not ready until it answers.
-        set_ready(r.ok() && modbus_.port_open());
+        set_ready((r.ok() || r.outcome == Outcome::Uncertain) && modbus_.port_open());
         // No answer at all within the whole budget on an open port: the instrument is lost; reopen
         // and probe. A port that went away is found again by the look at the port list.
         if (r.outcome == Outcome::TimedOut && modbus_.port_open()) {

@@ -2,6 +2,7 @@
 
 #include "event_log.h"
 #include "frame_trace.h"
+#include "identification.h"
 #include "modbus_frame.h"
 #include "network_port.h"
 #include "serial_transport.h"
@@ -23,12 +24,17 @@ QString describe(const TransactionResult& result) {
     case Outcome::Stopped: return QStringLiteral("stopped");
     case Outcome::Busy: return QStringLiteral("link busy");
     case Outcome::Malformed: return QStringLiteral("malformed request");
+    case Outcome::Uncertain: return QStringLiteral("reply not certain (an earlier request's may have come)");
     }
     return {};
 }
 
 ModbusLink::ModbusLink(const Identification& ident, const LinkTiming& timing, QObject* parent)
     : QObject(parent), state_(timing), ident_(ident), handler_(state_, ident_) {
+    uptime_.start();
+    // A reply is owed for two attempts' time after its sending: a line that keeps one back past
+    // the repetition of its request is caught; one kept back longer shows itself as a stray.
+    ledger_.set_keep_ms(2 * qint64(timing.attempt_ms));
     TRx.setSingleShot(true);
     TRx.setTimerType(Qt::PreciseTimer);
     TRx.setInterval(50);
@@ -63,6 +69,7 @@ bool ModbusLink::open_port(const QString& location) {
         return false;
     }
     state_.rx.clear();
+    ledger_.clear();
     state_.port_open = true;
     port_error_.clear();
     return true;
@@ -71,6 +78,7 @@ bool ModbusLink::open_port(const QString& location) {
 void ModbusLink::close_port() {
     TRx.stop();
     state_.port_open = false;
+    ledger_.clear();
     if (transport_) transport_->close();
 }
 
@@ -91,6 +99,7 @@ void ModbusLink::start_thread() {
             counters_.bytes_sent += uint64_t(req.frame.size());
             if (trace_) trace_->add(TraceEntry::Sent, req.frame);
             transport_->send(req.frame, uint16_t(req.seq));
+            ledger_.sent(req.seq, req.frame, reply_length(req), uptime_.elapsed());
         }, Qt::QueuedConnection);
     };
     hooks.busy = [this](bool on) {
@@ -120,12 +129,40 @@ void ModbusLink::start_thread() {
 void ModbusLink::shutdown() {
     state_.set_stop();
     if (wait_loop_) wait_loop_->quit();
+    if (settle_loop_) settle_loop_->quit();
     if (thread_) {
         thread_->wait();
         delete thread_;
         thread_ = nullptr;
     }
     TRx.stop();
+}
+
+TransactionResult ModbusLink::read_certain(uint16_t start, int count) {
+    TransactionResult r = read(start, count);
+    for (int i = 0; i < 3 && r.outcome == Outcome::Uncertain; ++i) {
+        settle();
+        r = read(start, count);
+    }
+    return r;
+}
+
+void ModbusLink::settle() {
+    if (in_transaction_ || stopping()) return;
+    ledger_.expire(uptime_.elapsed());
+    if (ledger_.owed() > 0 && port_open()) {
+        in_transaction_ = true; // nothing else goes on the line meanwhile
+        QEventLoop loop;
+        QTimer limit;
+        limit.setSingleShot(true);
+        connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+        limit.start(int(qMax<qint64>(0, ledger_.all_lost_at() - uptime_.elapsed())) + 1);
+        settle_loop_ = &loop;
+        loop.exec();
+        settle_loop_ = nullptr;
+        in_transaction_ = false;
+    }
+    ledger_.clear();
 }
 
 TransactionResult ModbusLink::write(uint16_t start, const Registers& values) {
@@ -162,6 +199,7 @@ TransactionResult ModbusLink::transact(uint8_t function, uint16_t start, int cou
     state_.rx.clear();
     TRx.stop();
     last_reply_ = ReplyOutcome::Empty;
+    answer_.clear();
     const QByteArray frame = function == kReadHolding ? read_frame(start, uint8_t(count))
                                                       : write_frame(start, uint8_t(count), state_.tx_data);
     const uint64_t seq = state_.publish(frame, function, start);
@@ -182,10 +220,10 @@ TransactionResult ModbusLink::transact(uint8_t function, uint16_t start, int cou
     // The budget is spent: the transmitter neither sends nor repeats this request any more.
     state_.withdraw(seq);
     result.attempts = state_.attempts_made.load();
-    if (state_.accepted(seq) && !state_.rx.isEmpty() && last_reply_ == ReplyOutcome::Accepted) {
+    if (state_.accepted(seq) && !answer_.isEmpty() && last_reply_ == ReplyOutcome::Accepted) {
         result.outcome = Outcome::Answered;
         if (function == kReadHolding) {
-            const QByteArray data = state_.rx.mid(3, uint8_t(state_.rx.at(2)));
+            const QByteArray data = answer_.mid(3, uint8_t(answer_.at(2)));
             result.registers.resize(data.size() / 2);
             for (int i = 0; i < result.registers.size(); ++i) result.registers[i] = register_at(data, i);
         }
@@ -198,6 +236,7 @@ TransactionResult ModbusLink::transact(uint8_t function, uint16_t start, int cou
             result.exception_code = handler_.last_exception();
             break;
         case ReplyOutcome::CrcFailed: result.outcome = Outcome::CrcFailed; break;
+        case ReplyOutcome::Doubtful: result.outcome = Outcome::Uncertain; break;
         case ReplyOutcome::Refused:
         case ReplyOutcome::CountMismatch: result.outcome = Outcome::Refused; break;
         default:
@@ -210,6 +249,7 @@ TransactionResult ModbusLink::transact(uint8_t function, uint16_t start, int cou
     }
     result.ms = clock.elapsed();
     state_.rx.clear();
+    answer_.clear();
     wait_seq_ = 0;
     state_.waiting_seq = 0;
     in_transaction_ = false;
@@ -274,13 +314,71 @@ void ModbusLink::take_whole_frames() {
     }
 }
 
+int ModbusLink::reply_length(const Request& req) const {
+    if (req.function != kReadHolding) return 8;
+    const std::optional<int> count = expected_byte_count(req.reg, ident_.generation());
+    return count && *count >= 0 ? *count + 5 : -1;
+}
+
 void ModbusLink::run_handler() {
+    // Frames that came back to back are judged one at a time: a late reply may run into the next.
+    for (;;) {
+        QByteArray& rx = state_.rx;
+        const int length = frame_length(rx);
+        QByteArray rest;
+        if (length > 0 && rx.size() > length && crc_ok(rx.left(length))) {
+            rest = rx.mid(length);
+            rx.truncate(length);
+        }
+        judge_frame();
+        if (rest.isEmpty()) break;
+        rx.append(rest);
+    }
+    end_wait_if_done();
+    if (settle_loop_ && ledger_.owed() == 0) settle_loop_->quit();
+}
+
+void ModbusLink::judge_frame() {
     const bool for_caller = wait_seq_ != 0 && state_.request().seq == wait_seq_;
-    const QByteArray seen = trace_ ? state_.rx : QByteArray();
+    QByteArray& rx = state_.rx;
+    const int length = frame_length(rx);
+    if (length > 0 && rx.size() == length && uint8_t(rx.at(0)) == kSlaveAddress && crc_ok(rx)) {
+        const ReplyLedger::Verdict verdict = ledger_.received(rx, for_caller ? wait_seq_ : 0, uptime_.elapsed());
+        if (verdict != ReplyLedger::Verdict::Trusted) {
+            if (trace_) trace_->add(TraceEntry::Received, rx);
+            const uint8_t function = uint8_t(rx.at(1)) & ~kExceptionBit;
+            if (verdict == ReplyLedger::Verdict::Stray) ++strays_;
+            if (verdict == ReplyLedger::Verdict::Doubtful) {
+                ++doubts_;
+                Log(QStringLiteral("Errore: risposta incerta(%1)").arg(function));
+                if (for_caller && last_reply_ != ReplyOutcome::Accepted) {
+                    last_reply_ = ReplyOutcome::Doubtful;
+                    state_.set_accepted(); // ends the wait and the repetitions
+                }
+            }
+            // A reply nothing explains, of the waiting request's function, still goes to the
+            // handler, which says what is wrong with it.
+            const bool to_handler = verdict == ReplyLedger::Verdict::Stray && for_caller &&
+                                    function == state_.request().function;
+            if (!to_handler) {
+                rx.clear();
+                return;
+            }
+        } else if (for_caller && last_reply_ == ReplyOutcome::Doubtful) {
+            rx.clear(); // the transaction is already decided
+            return;
+        }
+    }
+    const QByteArray seen = trace_ ? rx : QByteArray();
     const ReplyOutcome outcome = handler_.handle();
     if (trace_ && outcome != ReplyOutcome::Empty && outcome != ReplyOutcome::Incomplete) trace_->add(TraceEntry::Received, seen);
     if (for_caller && outcome != ReplyOutcome::Empty && outcome != ReplyOutcome::Incomplete) last_reply_ = outcome;
-    end_wait_if_done();
+    if (outcome == ReplyOutcome::Late) rx.clear();
+    if (outcome == ReplyOutcome::Accepted) {
+        // The answer is kept apart, so that what follows it on the line is judged on its own.
+        if (for_caller) answer_ = rx;
+        rx.clear();
+    }
 }
 
 } // namespace mixora

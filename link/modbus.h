@@ -8,7 +8,9 @@
 #include "link_state.h"
 #include "modbus_frame.h"
 #include "reply_handler.h"
+#include "reply_ledger.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <memory>
@@ -35,6 +37,8 @@ enum class Outcome {
     Stopped,   // the program is closing, or the link was shut down
     Busy,      // another transaction was in progress
     Malformed, // the request itself was wrong (function, count or data): nothing was sent
+    Uncertain, // a reply came that a request given up earlier may have sent: the request is to be
+               // made again (with its select, if it has one)
 };
 
 // One request and what became of it.
@@ -87,9 +91,20 @@ public:
     // nothing of it goes on the line again. Not re-entrant: a call during another returns Busy.
     TransactionResult transact(uint8_t function, uint16_t start, int count);
     TransactionResult read(uint16_t start, int count) { return transact(kReadHolding, start, count); }
+    // A read made again, a few times at most, while its reply may have been an earlier request's.
+    TransactionResult read_certain(uint16_t start, int count);
     TransactionResult write(uint16_t start, const Registers& values);
     // A transaction, or the connection to a gateway, is in progress.
     bool in_transaction() const { return in_transaction_ || opening_; }
+    // Replies not trusted since the link was made: those that may have been an earlier request's
+    // (the transaction waiting then ends Uncertain) and those no request explains (strays). A read
+    // during which either count grew is made again.
+    uint64_t doubts() const { return doubts_; }
+    uint64_t strays() const { return strays_; }
+    // Before a request is made again after a doubtful reply: waits for the replies still owed to
+    // requests given up, until each has come or two attempts' time has passed since it was sent
+    // (then it is taken as lost).
+    void settle();
 
     void start_thread();
     // Sets the stop flag: every wait ends at once and the supervision thread finishes.
@@ -119,11 +134,18 @@ private:
     void end_wait_if_done();
     void run_handler();
     void take_whole_frames();
+    void judge_frame();
+    int reply_length(const Request& req) const;
 
     LinkState state_;
     const Identification& ident_;
     ReplyHandler handler_;
     std::unique_ptr<Transport> transport_; // the port opened last; none before the first opening
+    ReplyLedger ledger_;
+    QElapsedTimer uptime_;
+    QByteArray answer_; // the accepted reply of the waiting request
+    uint64_t doubts_ = 0;
+    uint64_t strays_ = 0;
     QTimer TRx;
     TThgestioneseriale* thread_ = nullptr;
     QString port_error_;
@@ -131,6 +153,7 @@ private:
     bool in_transaction_ = false;
     bool opening_ = false;
     QEventLoop* wait_loop_ = nullptr;
+    QEventLoop* settle_loop_ = nullptr;
     uint64_t wait_seq_ = 0;
     uint64_t exhausted_seq_ = 0;
     ReplyOutcome last_reply_ = ReplyOutcome::Empty; // what the handler made of the waited-for reply

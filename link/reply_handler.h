@@ -22,6 +22,7 @@ enum class ReplyOutcome {
     CountMismatch, // read reply with a byte count the instrument's generation does not give: kept
     Refused,     // not a reply to the pending request
     Late,        // a valid reply for a request its caller gave up: not applied
+    Doubtful,    // may be the reply of a request given up earlier: not used (see ReplyLedger)
 };
 
 // Length of the frame at the start of `rx` as far as its first bytes tell (a read reply, a write

@@ -134,6 +134,8 @@ private slots:
     void write_refused_before_sending_data();
     void write_refused_before_sending();
     void older_layout_written_as_it_is();
+    void late_replies_data();
+    void late_replies();
 
 private:
     QString path(const QString& name) const { return dir_.filePath(name); }
@@ -143,6 +145,7 @@ private:
     SimProcess preloaded_;
     QString preloaded_port_;
     QString backup_;
+    QString late_reference_;
 };
 
 QString TestCli::start_sim(SimProcess& sim, int recipes, int steps, QStringList extra) {
@@ -587,6 +590,45 @@ void TestCli::older_layout_written_as_it_is() {
     const QString parameters = rows(readback, "Parameters").value(0);
     QVERIFY2(parameters.contains("DITTA ROSSI") && parameters.contains("FARINA 00") && parameters.contains("|3:2.50|"),
              qPrintable(parameters));
+}
+
+void TestCli::late_replies_data() {
+    // Which reply a relay keeps back past the repetition of its request, while later requests
+    // are answered: a select or a read, of an activity, a recipe header or a step, or texts.
+    QTest::addColumn<QString>("fault");
+    for (int n : {7, 30, 61, 98, 139, 180, 227, 262, 301})
+        QTest::newRow(qPrintable(QStringLiteral("reply %1 late").arg(n))) << QStringLiteral("hold@%1").arg(n);
+}
+
+void TestCli::late_replies() {
+    QFETCH(QString, fault);
+    // Paced, and long enough that the late reply arrives among the requests that follow.
+    if (late_reference_.isEmpty()) {
+        SimProcess clean;
+        const QString port = start_sim(clean, 20, 10);
+        QVERIFY(!port.isEmpty());
+        late_reference_ = path("late-reference.db");
+        const Run r = cli({"read", "all", "--port", port, "--db", late_reference_});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+    }
+    SimProcess sim;
+    const QString port = start_sim(sim, 20, 10, {"--verbose", "--fault", fault});
+    QVERIFY(!port.isEmpty());
+    const QString file = path("late-" + fault.mid(5) + ".db");
+    QFile::remove(file);
+    QVERIFY(QFile::copy(backup_, file));
+    const QByteArray before = digest(file);
+    const Run r = cli({"read", "all", "--port", port, "--db", file});
+    sim.stop();
+    QVERIFY2(sim.log().contains("tx held"), "the late reply came after the read");
+    qInfo("%s", r.code == 0 ? "saved" : "failed");
+    if (r.code != 0) {
+        // Failing is allowed; saving anything else than the instrument's data is not.
+        QVERIFY2(r.err.contains("left as it was"), qPrintable(r.err));
+        QCOMPARE(digest(file), before);
+        return;
+    }
+    for (const char* table : {"Activity", "Recipes", "Parameters"}) QCOMPARE(rows(file, table), rows(late_reference_, table));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

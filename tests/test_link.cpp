@@ -1015,7 +1015,9 @@ void TestLink::transports() {
         QCOMPARE(r.registers.size(), 27);
         // Pieces of one reply are joined however they come; anything else is repeated once.
         QCOMPARE(r.attempts, args.constLast().startsWith("split") ? 1 : 2);
-        const TransactionResult after = link_->modbus().read(250, 27);
+        // The repetition's reply may have been the first sending's: a reply like it that follows
+        // is not trusted, and the read is made again.
+        const TransactionResult after = link_->modbus().read_certain(250, 27);
         QCOMPARE(after.registers, r.registers);
         QCOMPARE(after.attempts, 1);
     } else {

@@ -10,6 +10,8 @@
 #include "paths.h"
 #include "texts.h"
 #include "reply_handler.h"
+#include "register_map.h"
+#include "reply_ledger.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -54,6 +56,8 @@ private slots:
     void mbap_stream();
     void network_port_names_data();
     void network_port_names();
+    void ledger_data();
+    void ledger();
 
 private:
     QString log_text();
@@ -403,6 +407,74 @@ void TestModbus::network_port_names() {
     QCOMPARE(p->host, host);
     QCOMPARE(int(p->port), port);
     QCOMPARE(int(p->unit), unit);
+}
+
+
+void TestModbus::ledger_data() {
+    // Steps: "s SEQ R REG COUNT" / "s SEQ W REG COUNT" a sending; "r WAITING R COUNT",
+    // "r WAITING W REG COUNT" or "r WAITING E FUNCTION" a reply while WAITING (0: none) waits;
+    // "t MS" time passing. Each reply's verdict is listed in order.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("verdicts");
+    QTest::newRow("one request, its reply") << QStringList{"s 1 R 209 3", "r 1 R 3"} << QStringList{"trusted"};
+    QTest::newRow("repeated request: both replies are its own")
+        << QStringList{"s 1 R 209 3", "s 1 R 209 3", "r 1 R 3", "r 1 R 3"} << QStringList{"trusted", "trusted"};
+    QTest::newRow("reply a given-up sending could have sent")
+        << QStringList{"s 1 R 209 3", "s 1 R 209 3", "r 1 R 3", "s 2 W 500 3", "r 2 W 500 3", "s 3 R 209 3",
+                       "r 3 R 3", "r 0 R 3"}
+        << QStringList{"trusted", "trusted", "doubtful", "stray"};
+    QTest::newRow("late reply of another shape is ignored")
+        << QStringList{"s 1 R 209 3", "s 1 R 209 3", "r 1 R 3", "s 2 W 500 3", "r 2 R 3", "r 2 W 500 3"}
+        << QStringList{"trusted", "late", "trusted"};
+    QTest::newRow("late reply with nothing waiting")
+        << QStringList{"s 1 W 500 3", "s 1 W 500 3", "r 1 W 500 3", "r 0 W 500 3"} << QStringList{"trusted", "late"};
+    QTest::newRow("reply no sending explains") << QStringList{"s 1 R 209 3", "r 1 R 3", "r 0 R 3", "s 2 R 200 12", "r 2 R 3"}
+                                               << QStringList{"trusted", "stray", "stray"};
+    QTest::newRow("an exception names only its function")
+        << QStringList{"s 1 R 209 3", "s 1 R 209 3", "r 1 R 3", "s 2 R 200 12", "r 2 E 3"}
+        << QStringList{"trusted", "doubtful"};
+    QTest::newRow("acknowledgements of other registers are told apart")
+        << QStringList{"s 1 W 500 3", "s 1 W 500 3", "r 1 W 500 3", "s 2 W 209 3", "r 2 W 209 3"}
+        << QStringList{"trusted", "trusted"};
+    QTest::newRow("a sending owed past its time is lost")
+        << QStringList{"s 1 R 209 3", "s 1 R 209 3", "r 1 R 3", "t 8000", "s 2 R 209 3", "r 2 R 3"}
+        << QStringList{"trusted", "trusted"};
+    QTest::newRow("a link-check read takes any count")
+        << QStringList{"s 1 R 9600 1", "s 1 R 9600 1", "r 1 R 1", "s 2 R 209 3", "r 2 R 3"}
+        << QStringList{"trusted", "doubtful"};
+}
+
+void TestModbus::ledger() {
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, verdicts);
+    const Identification ident;
+    ReplyLedger ledger;
+    ledger.set_keep_ms(7000);
+    qint64 now = 0;
+    QStringList seen;
+    for (const QString& step : steps) {
+        const QStringList w = step.split(u' ');
+        if (w[0] == "t") {
+            now += w[1].toInt();
+            continue;
+        }
+        const uint64_t seq = w[1].toULongLong();
+        QByteArray frame;
+        if (w[0] == "s") {
+            const uint16_t reg = uint16_t(w[3].toInt());
+            const int count = w[4].toInt();
+            const std::optional<int> expected = expected_byte_count(reg, ident.generation());
+            frame = w[2] == "R" ? read_frame(reg, uint8_t(count)) : write_frame(reg, uint8_t(count), QByteArray(2 * count, 0));
+            ledger.sent(seq, frame, w[2] == "W" ? 8 : expected && *expected >= 0 ? *expected + 5 : -1, now);
+            continue;
+        }
+        if (w[2] == "R") frame = read_reply(2 * w[3].toInt());
+        else if (w[2] == "W") frame = with_crc(write_frame(uint16_t(w[3].toInt()), uint8_t(w[4].toInt()), {}).left(6));
+        else frame = with_crc(QByteArray::fromHex("01") + char(0x80 | w[3].toInt()) + char(2));
+        static const QStringList names{"trusted", "doubtful", "late", "stray"};
+        seen << names[int(ledger.received(frame, seq, now))];
+    }
+    QCOMPARE(seen, verdicts);
 }
 
 QTEST_GUILESS_MAIN(TestModbus)

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
+#include <functional>
 #include <sqlite3.h>
 
 using namespace mixora;
@@ -134,12 +135,15 @@ private slots:
     void write_refused_before_sending_data();
     void write_refused_before_sending();
     void older_layout_written_as_it_is();
+    void json_numbers_by_shortest_text();
     void late_replies_data();
     void late_replies();
 
 private:
     QString path(const QString& name) const { return dir_.filePath(name); }
     QString start_sim(SimProcess& sim, int recipes, int steps, QStringList extra = {});
+    // The backup exported as JSON.
+    QJsonObject exported_json();
 
     QTemporaryDir dir_;
     SimProcess preloaded_;
@@ -393,6 +397,19 @@ void TestCli::bad_input_data() {
         << QStringList{"read", "all", "--port", "%d/a/ttyS0", "--port", "%d/b/ttyS0", "--db", "%d/line"} << 2 << "would share the file ttyS0.db";
     QTest::newRow("a line into a file") << QStringList{"diff", "all", "--port", "%p", "--port", "%s", "--db", "%b"} << 4 << "is not a folder";
     QTest::newRow("CSV id twice") << QStringList{"import", "--db", "%d/x.db", "--from", "%d/csv-twice"} << 4 << "Recipes.csv:3: recipe 1 comes twice";
+    QTest::newRow("CSV id with a leading zero") << QStringList{"import", "--db", "%d/x.db", "--from", "%d/csv-zero"} << 4
+                                                << "Recipes.csv:3: recipe 01, id: '01' is not a plain whole number";
+    QTest::newRow("JSON id with a leading zero") << QStringList{"import", "--db", "%d/x.db", "--from", "%d/json-zero.json"} << 4
+                                                 << "json-zero.json: Recipes[1]: recipe 01, id: '01' is not a plain whole number";
+    QTest::newRow("import from a device") << QStringList{"import", "--db", "%d/x.db", "--from", "/dev/zero"} << 4
+                                          << "/dev/zero: not a regular file";
+    QTest::newRow("JSON unknown table") << QStringList{"import", "--db", "%d/x.db", "--from", "%d/json-table.json"} << 4
+                                        << "json-table.json: \"Invoices\" is not a table of a data set";
+    QTest::newRow("JSON unknown key") << QStringList{"import", "--db", "%d/x.db", "--from", "%d/json-key.json"} << 4
+                                      << "json-key.json: Recipes[0]: table Recipes has no column \"Colour\"";
+    QTest::newRow("step naming an activity not imported")
+        << QStringList{"import", "--db", "%d/x.db", "--from", "%d/json-step.json"} << 4
+        << "json-step.json: recipe 1, Activity_1: activity 40 is not among the activities imported";
 }
 
 void TestCli::bad_input() {
@@ -445,6 +462,25 @@ void TestCli::bad_input() {
         write("csv-long/Recipes.csv", header + "\n" + recipe("1", "ABCDEFGHIJKLMNO", "1", "1.5"));
         write("csv-char/Recipes.csv", header + "\n" + recipe("1", "PANE", "1", "1.5") + recipe("2", "PANE \xce\xa9", "1", "1"));
         write("csv-twice/Recipes.csv", header + "\n" + recipe("1", "PANE", "1", "1.5") + recipe("1", "PIZZA", "1", "1"));
+        write("csv-zero/Recipes.csv", header + "\n" + recipe("1", "PANE", "1", "1.5") + recipe("01", "PIZZA", "1", "1"));
+        // The backup as JSON, spoilt in one place each.
+        const QJsonObject json = exported_json();
+        const auto spoilt = [&](const QString& name, const std::function<void(QJsonObject&)>& change) {
+            QJsonObject o = json;
+            change(o);
+            write(name, QJsonDocument(o).toJson());
+        };
+        const auto in_recipe = [](QJsonObject& o, int r, const QString& key, const QJsonValue& v) {
+            QJsonArray recipes = o["Recipes"].toArray();
+            QJsonObject row = recipes[r].toObject();
+            row[key] = v;
+            recipes[r] = row;
+            o["Recipes"] = recipes;
+        };
+        spoilt("json-zero.json", [&](QJsonObject& o) { in_recipe(o, 1, "id", "01"); });
+        spoilt("json-table.json", [&](QJsonObject& o) { o["Invoices"] = QJsonArray{}; });
+        spoilt("json-key.json", [&](QJsonObject& o) { in_recipe(o, 0, "Colour", "red"); });
+        spoilt("json-step.json", [&](QJsonObject& o) { in_recipe(o, 0, "Activity_1", "40"); });
     }
 
     for (QString& a : args)
@@ -590,6 +626,35 @@ void TestCli::older_layout_written_as_it_is() {
     const QString parameters = rows(readback, "Parameters").value(0);
     QVERIFY2(parameters.contains("DITTA ROSSI") && parameters.contains("FARINA 00") && parameters.contains("|3:2.50|"),
              qPrintable(parameters));
+}
+
+QJsonObject TestCli::exported_json() {
+    const Run r = cli({"export", "--db", backup_});
+    return QJsonDocument::fromJson(r.out.toUtf8()).object();
+}
+
+void TestCli::json_numbers_by_shortest_text() {
+    // Numbers as a JSON writer gives them: each kept as the decimal it shows.
+    QJsonObject o = exported_json();
+    QJsonArray recipes = o["Recipes"].toArray();
+    QVERIFY(!recipes.isEmpty());
+    QJsonObject row = recipes[0].toObject();
+    row["Setpoint_1"] = 59.3;
+    row["Setpoint_2"] = 0.29;
+    row["Passi"] = 4;
+    recipes[0] = row;
+    o["Recipes"] = recipes;
+    const QString from = path("numbers.json");
+    QFile f(from);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QJsonDocument(o).toJson());
+    f.close();
+    const QString db = path("numbers.db");
+    QFile::remove(db);
+    const Run r = cli({"import", "--db", db, "--from", from});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    const QString first = rows(db, "Recipes").value(0);
+    for (const char* kept : {"|1:4|", "|3:59.3|", "|3:0.29|"}) QVERIFY2(first.contains(QLatin1String(kept)), qPrintable(first));
 }
 
 void TestCli::late_replies_data() {

@@ -1,5 +1,6 @@
 #include "exchange_format.h"
 
+#include "bounded_file.h"
 #include "database.h"
 #include "identification.h"
 #include "output_file.h"
@@ -16,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
 #include <cstdio>
@@ -23,10 +25,14 @@
 namespace mixora::cli {
 namespace {
 
+constexpr qint64 kImportFileLimit = 64 * 1024 * 1024; // far above a 1000-recipe data set
+
 const char* const kFormatName = "mixora-data-set";
 constexpr int kFormatVersion = 1;
 
-QString csv_name(Table t) { return table_name(t) + QStringLiteral(".csv"); }
+QString csv_name(Table t) {
+    return table_name(t) + QStringLiteral(".csv");
+}
 
 // ---- checks ------------------------------------------------------------------------------
 
@@ -36,7 +42,8 @@ QString text_problem(const QString& text, int max_length, bool required) {
     if (text.size() > max_length)
         return QStringLiteral("'%1' is longer than %2 characters").arg(text).arg(max_length);
     for (QChar c : text)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F) return QStringLiteral("'%1' holds a control character").arg(text);
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return QStringLiteral("'%1' holds a control character").arg(text);
     // A character with no single-byte form would come back from the instrument as another.
     if (from_cp1252(to_cp1252(text)) != text)
         return QStringLiteral("'%1' holds characters the instrument cannot carry").arg(text);
@@ -46,7 +53,10 @@ QString text_problem(const QString& text, int max_length, bool required) {
 QString integer_problem(const QString& text, int lo, int hi) {
     bool ok = false;
     const int v = text.toInt(&ok);
-    if (!ok || text.trimmed() != text || text.startsWith(u'+')) return QStringLiteral("'%1' is not a whole number").arg(text);
+    // Plainly written: "01" would be taken for 1 and overwrite it.
+    static const QRegularExpression plain(QStringLiteral("^(0|-?[1-9][0-9]*)$"));
+    if (!ok || !plain.match(text).hasMatch())
+        return QStringLiteral("'%1' is not a plain whole number").arg(text);
     if (v < lo || v > hi) return QStringLiteral("'%1' is out of range (%2 to %3)").arg(text).arg(lo).arg(hi);
     return {};
 }
@@ -70,27 +80,36 @@ struct Checker {
         const QString& name = table_columns(t)[c];
         if (!value) {
             // Only the columns an older layout may lack can be empty.
-            const bool may_lack = (t == Table::Activity && c >= COL_Corr_Volo) || (t == Table::Parameters && c >= 17);
+            const bool may_lack =
+                (t == Table::Activity && c >= COL_Corr_Volo) || (t == Table::Parameters && c >= 17);
             return may_lack ? QString() : QStringLiteral("a value is needed");
         }
         const QString& v = *value;
         switch (t) {
         case Table::Activity:
             switch (c) {
-            case COL_id: return integer_problem(v, 1, kMaxActivities);
-            case COL_Name: return text_problem(v, kActivityNameLength, true);
-            case COL_Activity: return listed_problem(v, lists.activity_type.stored);
+            case COL_id:
+                return integer_problem(v, 1, kMaxActivities);
+            case COL_Name:
+                return text_problem(v, kActivityNameLength, true);
+            case COL_Activity:
+                return listed_problem(v, lists.activity_type.stored);
             case COL_Preset:
             case COL_Fly:
-            case COL_Tolerance: return weight_problem(v, unknown, name);
+            case COL_Tolerance:
+                return weight_problem(v, unknown, name);
             case COL_out_h_state:
-            case COL_out_s_state: return listed_problem(v, lists.output_logic.stored);
-            case COL_Riaggancio: return listed_problem(v, lists.rehook.stored);
+            case COL_out_s_state:
+                return listed_problem(v, lists.output_logic.stored);
+            case COL_Riaggancio:
+                return listed_problem(v, lists.rehook.stored);
             case COL_out_high:
             case COL_out_slow:
             case COL_input:
-            case COL_out_slow_2: return number_problem(v, name);
-            default: return tenths_problem(v, name);
+            case COL_out_slow_2:
+                return number_problem(v, name);
+            default:
+                return tenths_problem(v, name);
             }
         case Table::Recipes:
             if (c == 0) return integer_problem(v, 1, kMaxRecipes);
@@ -99,20 +118,30 @@ struct Checker {
             if (c % 2 == 1) return integer_problem(v, 0, 255);
             return weight_problem(v, unknown, name);
         case Table::Parameters: {
-            if (c == 0) return v == QLatin1String("1") ? QString() : QStringLiteral("the parameter row has id 1");
+            if (c == 0)
+                return v == QLatin1String("1") ? QString() : QStringLiteral("the parameter row has id 1");
             const ParameterDef& def = parameter_def(c);
             switch (def.kind) {
-            case ValueKind::Weight: return weight_problem(v, unknown, name);
-            case ValueKind::Tenths: return tenths_problem(v, name);
-            case ValueKind::Number: return number_problem(v, name);
-            case ValueKind::Text: return text_problem(v, def.max_length > 0 ? def.max_length : 24, false);
+            case ValueKind::Weight:
+                return weight_problem(v, unknown, name);
+            case ValueKind::Tenths:
+                return tenths_problem(v, name);
+            case ValueKind::Number:
+                return number_problem(v, name);
+            case ValueKind::Text:
+                return text_problem(v, def.max_length > 0 ? def.max_length : 24, false);
             case ValueKind::Choice:
                 switch (def.choices) {
-                case ChoiceSource::ModoDos: return listed_problem(v, lists.modo_dos.stored);
-                case ChoiceSource::ModoCorr: return listed_problem(v, lists.modo_corr.stored);
-                case ChoiceSource::ModoTimer: return listed_problem(v, lists.modo_timer.stored);
-                case ChoiceSource::OnOff: return listed_problem(v, lists.on_off.stored);
-                default: return integer_problem(v, 0, 255);
+                case ChoiceSource::ModoDos:
+                    return listed_problem(v, lists.modo_dos.stored);
+                case ChoiceSource::ModoCorr:
+                    return listed_problem(v, lists.modo_corr.stored);
+                case ChoiceSource::ModoTimer:
+                    return listed_problem(v, lists.modo_timer.stored);
+                case ChoiceSource::OnOff:
+                    return listed_problem(v, lists.on_off.stored);
+                default:
+                    return integer_problem(v, 0, 255);
                 }
             }
             return {};
@@ -124,7 +153,7 @@ struct Checker {
 
 QString item_name(Table t, const Row& row) {
     const QString id = row.value(0).value_or(QStringLiteral("?"));
-    return t == Table::Activity ? QStringLiteral("activity ") + id
+    return t == Table::Activity  ? QStringLiteral("activity ") + id
            : t == Table::Recipes ? QStringLiteral("recipe ") + id
                                  : QStringLiteral("parameters");
 }
@@ -182,7 +211,8 @@ std::optional<QVector<CsvRecord>> parse_csv(const QString& text, const QString& 
                 ++i;
                 for (;;) {
                     if (i >= n) {
-                        *error = QStringLiteral("%1:%2: a quoted field is not closed").arg(file).arg(start_line);
+                        *error =
+                            QStringLiteral("%1:%2: a quoted field is not closed").arg(file).arg(start_line);
                         return std::nullopt;
                     }
                     if (text[i] == u'"') {
@@ -206,7 +236,8 @@ std::optional<QVector<CsvRecord>> parse_csv(const QString& text, const QString& 
                 QString s;
                 while (i < n && text[i] != u',' && text[i] != u'\n' && text[i] != u'\r') {
                     if (text[i] == u'"') {
-                        *error = QStringLiteral("%1:%2: a quote inside an unquoted field").arg(file).arg(line);
+                        *error =
+                            QStringLiteral("%1:%2: a quote inside an unquoted field").arg(file).arg(line);
                         return std::nullopt;
                     }
                     s += text[i++];
@@ -228,14 +259,16 @@ std::optional<QVector<CsvRecord>> parse_csv(const QString& text, const QString& 
     return records;
 }
 
-std::optional<ImportedTable> read_csv_table(const Checker& checker, Table t, const QString& path, QString* error) {
-    QFile f(path);
+std::optional<ImportedTable> read_csv_table(const Checker& checker, Table t, const QString& path,
+                                            QString* error) {
     const QString name = QDir::toNativeSeparators(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("%1: %2").arg(name, f.errorString());
+    QString why;
+    const std::optional<QByteArray> read = read_bounded_file(path, kImportFileLimit, &why);
+    if (!read) {
+        *error = QStringLiteral("%1: %2").arg(name, why.isEmpty() ? QStringLiteral("cannot be read") : why);
         return std::nullopt;
     }
-    const QByteArray bytes = f.readAll();
+    const QByteArray& bytes = *read;
     QStringDecoder decoder(QStringDecoder::Utf8);
     QString text = decoder.decode(bytes);
     if (decoder.hasError()) {
@@ -251,7 +284,8 @@ std::optional<ImportedTable> read_csv_table(const Checker& checker, Table t, con
         return std::nullopt;
     }
     QStringList header;
-    for (const Value& v : records->first().fields) header << v.value_or(QString());
+    for (const Value& v : records->first().fields)
+        header << v.value_or(QString());
     if (header != columns) {
         *error = QStringLiteral("%1:1: the columns must be those of table %2: %3")
                      .arg(name, table_name(t), columns.join(u','));
@@ -263,7 +297,10 @@ std::optional<ImportedTable> read_csv_table(const Checker& checker, Table t, con
         const CsvRecord& rec = (*records)[r];
         const QString where = QStringLiteral("%1:%2").arg(name).arg(rec.line);
         if (rec.fields.size() != columns.size()) {
-            *error = QStringLiteral("%1: %2 fields where the header has %3").arg(where).arg(rec.fields.size()).arg(columns.size());
+            *error = QStringLiteral("%1: %2 fields where the header has %3")
+                         .arg(where)
+                         .arg(rec.fields.size())
+                         .arg(columns.size());
             return std::nullopt;
         }
         if (!check_row(checker, t, rec.fields, where, ids, error)) return std::nullopt;
@@ -305,9 +342,12 @@ std::optional<ImportedTable> read_json_table(const Checker& checker, Table t, co
             }
             const QJsonValue v = o.value(columns[c]);
             if (v.isString()) row[c] = v.toString();
-            else if (v.isDouble()) row[c] = QString::number(v.toDouble(), 'g', 17);
+            // By its shortest text: 59.3 stays 59.3.
+            else if (v.isDouble())
+                row[c] = QString::number(v.toDouble(), 'f', QLocale::FloatingPointShortest);
             else if (!v.isNull()) {
-                *error = QStringLiteral("%1: column \"%2\" must be a text, a number or null").arg(where, columns[c]);
+                *error = QStringLiteral("%1: column \"%2\" must be a text, a number or null")
+                             .arg(where, columns[c]);
                 return std::nullopt;
             }
         }
@@ -317,12 +357,43 @@ std::optional<ImportedTable> read_json_table(const Checker& checker, Table t, co
     return table;
 }
 
-int line_of(const QByteArray& bytes, int offset) { return int(bytes.left(offset).count('\n')) + 1; }
+// The steps of imported recipes name activity 0 or one the imported activities hold.
+bool steps_name_activities(const QVector<ImportedTable>& tables, const QString& name, QString* error) {
+    const ImportedTable* activities = nullptr;
+    const ImportedTable* recipes = nullptr;
+    for (const ImportedTable& t : tables) {
+        if (t.table == Table::Activity) activities = &t;
+        if (t.table == Table::Recipes) recipes = &t;
+    }
+    if (!recipes) return true;
+    QSet<int> held;
+    if (activities)
+        for (const Row& row : activities->rows)
+            held.insert(row.value(0).value_or(QString()).toInt());
+    for (const Row& row : recipes->rows) {
+        const int steps = row.value(2).value_or(QString()).toInt();
+        for (int c = 3; c < row.size() && (c - 1) / 2 <= steps; c += 2) {
+            const int activity = row[c] ? row[c]->toInt() : 0;
+            // Without an Activity table the file being imported into keeps its own activities.
+            if (activity == 0 || !activities || held.contains(activity)) continue;
+            *error = QStringLiteral("%1: %2, %3: activity %4 is not among the activities imported")
+                         .arg(name, item_name(Table::Recipes, row), table_columns(Table::Recipes)[c])
+                         .arg(activity);
+            return false;
+        }
+    }
+    return true;
+}
+
+int line_of(const QByteArray& bytes, int offset) {
+    return int(bytes.left(offset).count('\n')) + 1;
+}
 
 } // namespace
 
 bool export_json(const QString& db, const QString& out, QString* error) {
-    QJsonObject root{{QStringLiteral("format"), QLatin1String(kFormatName)}, {QStringLiteral("version"), kFormatVersion}};
+    QJsonObject root{{QStringLiteral("format"), QLatin1String(kFormatName)},
+                     {QStringLiteral("version"), kFormatVersion}};
     for (Table t : kTables) {
         const std::optional<TableRows> rows = read_table(db, t, error);
         if (!rows) return false;
@@ -330,7 +401,8 @@ bool export_json(const QString& db, const QString& out, QString* error) {
         const QStringList& columns = table_columns(t);
         for (const Row& row : rows->rows) {
             QJsonObject o;
-            for (int c = 0; c < columns.size(); ++c) o.insert(columns[c], row[c] ? QJsonValue(*row[c]) : QJsonValue());
+            for (int c = 0; c < columns.size(); ++c)
+                o.insert(columns[c], row[c] ? QJsonValue(*row[c]) : QJsonValue());
             list.append(o);
         }
         root.insert(table_name(t), list);
@@ -355,7 +427,8 @@ bool export_csv(const QString& db, const QString& out, QString* error) {
         QString text = table_columns(t).join(u',') + u'\n';
         for (const Row& row : rows->rows) {
             QStringList fields;
-            for (const Value& v : row) fields << csv_field(v);
+            for (const Value& v : row)
+                fields << csv_field(v);
             text += fields.join(u',') + u'\n';
         }
         if (!write_whole_file(QDir(out).filePath(csv_name(t)), text.toUtf8(), error)) return false;
@@ -377,31 +450,50 @@ std::optional<QVector<ImportedTable>> read_import(const QString& from, QString* 
             tables.append(*table);
         }
         if (tables.isEmpty()) {
-            *error = QStringLiteral("%1: none of Activity.csv, Recipes.csv, Parameters.csv is there").arg(name);
+            *error =
+                QStringLiteral("%1: none of Activity.csv, Recipes.csv, Parameters.csv is there").arg(name);
             return std::nullopt;
         }
+        if (!steps_name_activities(tables, name, error)) return std::nullopt;
         return tables;
     }
-    QFile f(from);
-    if (!f.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("%1: %2").arg(name, info.exists() ? f.errorString() : QStringLiteral("no such file"));
+    // A pipe, a device or a huge file is refused before anything is read from it.
+    QString why;
+    const std::optional<QByteArray> read = read_bounded_file(from, kImportFileLimit, &why);
+    if (!read) {
+        *error = QStringLiteral("%1: %2").arg(name, info.exists() ? why : QStringLiteral("no such file"));
         return std::nullopt;
     }
-    const QByteArray bytes = f.readAll();
+    const QByteArray& bytes = *read;
     QJsonParseError parse{};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parse);
     if (parse.error != QJsonParseError::NoError) {
-        *error = QStringLiteral("%1:%2: not valid JSON (%3)").arg(name).arg(line_of(bytes, parse.offset)).arg(parse.errorString());
+        *error = QStringLiteral("%1:%2: not valid JSON (%3)")
+                     .arg(name)
+                     .arg(line_of(bytes, parse.offset))
+                     .arg(parse.errorString());
         return std::nullopt;
     }
     const QJsonObject root = doc.object();
     if (!doc.isObject() || root.value(QStringLiteral("format")).toString() != QLatin1String(kFormatName)) {
-        *error = QStringLiteral("%1: not a Mixora data set (\"format\": \"%2\" is missing)").arg(name, QLatin1String(kFormatName));
+        *error = QStringLiteral("%1: not a Mixora data set (\"format\": \"%2\" is missing)")
+                     .arg(name, QLatin1String(kFormatName));
         return std::nullopt;
     }
     if (root.value(QStringLiteral("version")).toInt() != kFormatVersion) {
-        *error = QStringLiteral("%1: version %2 of the layout is not known").arg(name).arg(root.value(QStringLiteral("version")).toInt());
+        *error = QStringLiteral("%1: version %2 of the layout is not known")
+                     .arg(name)
+                     .arg(root.value(QStringLiteral("version")).toInt());
         return std::nullopt;
+    }
+    for (const QString& key : root.keys()) {
+        const bool known = key == QLatin1String("format") || key == QLatin1String("version") ||
+                           std::any_of(std::begin(kTables), std::end(kTables),
+                                       [&](Table t) { return table_name(t) == key; });
+        if (!known) {
+            *error = QStringLiteral("%1: \"%2\" is not a table of a data set").arg(name, key);
+            return std::nullopt;
+        }
     }
     for (Table t : kTables) {
         if (!root.contains(table_name(t))) continue;
@@ -413,15 +505,18 @@ std::optional<QVector<ImportedTable>> read_import(const QString& from, QString* 
         *error = QStringLiteral("%1: none of the tables Activity, Recipes, Parameters is there").arg(name);
         return std::nullopt;
     }
+    if (!steps_name_activities(tables, name, error)) return std::nullopt;
     return tables;
 }
 
-std::optional<QStringList> file_value_problems(const QString& path, const Kinds& kinds, QString* error, int limit) {
+std::optional<QStringList> file_value_problems(const QString& path, const Kinds& kinds, QString* error,
+                                               int limit) {
     const Checker checker;
     QStringList problems;
     int activities = 0;
     for (Table t : kTables) {
-        const bool wanted = (t == Table::Activity && kinds.activities) || (t == Table::Recipes && kinds.recipes) ||
+        const bool wanted = (t == Table::Activity && kinds.activities) ||
+                            (t == Table::Recipes && kinds.recipes) ||
                             (t == Table::Parameters && kinds.parameters);
         // The activities are counted for the steps even when only the recipes go.
         if (!wanted && !(t == Table::Activity && kinds.recipes)) continue;
@@ -435,14 +530,16 @@ std::optional<QStringList> file_value_problems(const QString& path, const Kinds&
                 if (p.isEmpty() && t == Table::Recipes && c >= 3 && c % 2 == 1 && row[c] &&
                     (c - 1) / 2 <= row.value(2).value_or(QString()).toInt() && row[c]->toInt() > activities)
                     p = QStringLiteral("activity %1 does not exist (0 to %2)").arg(*row[c]).arg(activities);
-                if (!p.isEmpty()) problems << QStringLiteral("%1, %2: %3").arg(item_name(t, row), table_columns(t)[c], p);
+                if (!p.isEmpty())
+                    problems << QStringLiteral("%1, %2: %3").arg(item_name(t, row), table_columns(t)[c], p);
             }
         }
     }
     return problems;
 }
 
-bool write_import(Database& database, const QString& db, const QVector<ImportedTable>& tables, QString* error) {
+bool write_import(Database& database, const QString& db, const QVector<ImportedTable>& tables,
+                  QString* error) {
     const bool created = !QFileInfo::exists(db);
     if (!created && QFileInfo(db).size() > 0) migrate_data_set(database, db);
     bool ok = false;
@@ -455,7 +552,8 @@ bool write_import(Database& database, const QString& db, const QVector<ImportedT
         for (const ImportedTable& table : tables) {
             const QString name = table_name(table.table);
             const int width = int(table_columns(table.table).size());
-            ok = ok && save.row([&](Connection& c) { return c.exec(QStringLiteral("DELETE FROM %1;").arg(name)); });
+            ok = ok &&
+                 save.row([&](Connection& c) { return c.exec(QStringLiteral("DELETE FROM %1;").arg(name)); });
             QStringList marks(width, QStringLiteral("?"));
             const QString sql = QStringLiteral("REPLACE INTO %1 VALUES (%2);").arg(name, marks.join(u','));
             for (const Row& row : table.rows) {
@@ -468,14 +566,17 @@ bool write_import(Database& database, const QString& db, const QVector<ImportedT
                         const Value& v = row.value(i);
                         if (v) {
                             const QByteArray utf8 = v->toUtf8();
-                            sqlite3_bind_text(s.get(), i + 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+                            sqlite3_bind_text(s.get(), i + 1, utf8.constData(), int(utf8.size()),
+                                              SQLITE_TRANSIENT);
                         } else {
                             sqlite3_bind_null(s.get(), i + 1);
                         }
                     }
                     return sqlite3_step(s.get()) == SQLITE_DONE;
                 });
-                if (!ok) failed = QStringLiteral("%1 could not be written: %2").arg(item_name(table.table, row), save.engine_message());
+                if (!ok)
+                    failed = QStringLiteral("%1 could not be written: %2")
+                                 .arg(item_name(table.table, row), save.engine_message());
             }
         }
         if (ok) {

@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "about_box.h"
+#include "batched_repaints.h"
 #include "frame_trace_window.h"
 #include "history_window.h"
 #include "status_line.h"
@@ -84,6 +85,7 @@ TForm1::TForm1(Session& s, QWidget* parent)
     session.attach(*this);
     setObjectName(QStringLiteral("Form1"));
     build_controls();
+    batched_repaints = new BatchedRepaints(ws, {Page1, Page2, Page3, Page4}, PB1, this);
     build_menus();
     connect_commands();
     statusBar()->setFont(window_font(11, false)); // five fields share the window's width
@@ -675,7 +677,10 @@ bool TForm1::confirm(const QString& caption, const QString& text, BoxIcon icon) 
 }
 
 void TForm1::progress(int percent, bool visible) {
-    PB1->setValue(qBound(0, percent, 100));
+    if (batched_repaints)
+        batched_repaints->set_progress(qBound(0, percent, 100));
+    else
+        PB1->setValue(qBound(0, percent, 100));
     PB1->setVisible(visible);
     btStop->setVisible(visible);
 }

@@ -21,6 +21,7 @@ class QToolButton;
 
 namespace mixora {
 
+class BatchedRepaints;
 class Database;
 class InstrumentLink;
 class Session;
@@ -106,6 +107,8 @@ public:
     QAction* Traccia1 = nullptr; // the frame trace, for service staff
     QAction* Storia1 = nullptr;  // File: the change history of the data set
     QAction* Storia = nullptr;   // PopMenu: the change history of the selected activity or recipe
+    // The pages drawn a few times a second while a transfer fills them.
+    BatchedRepaints* batched_repaints = nullptr;
 
     static constexpr int kAboutCommand = 1025;
     static constexpr int kMinWidth = 512;

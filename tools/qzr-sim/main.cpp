@@ -160,8 +160,9 @@ private:
 
 class Slave {
 public:
-    Slave(SimInstrument& sim, Line& line, QList<Fault> faults, bool silent)
-        : sim_(sim), line_(line), faults_(std::move(faults)), silent_(silent) {}
+    Slave(SimInstrument& sim, Line& line, QList<Fault> faults, bool silent, int reply_delay_ms)
+        : sim_(sim), line_(line), faults_(std::move(faults)), silent_(silent),
+          reply_delay_ns_(int64_t(reply_delay_ms) * 1000000) {}
 
     void toggle_silence() {
         silent_ = !silent_;
@@ -236,8 +237,9 @@ private:
             return false;
         }
         if (uint8_t(frame.at(0)) != kAddress) return true;
-        // The reply cannot start before the request's last byte is in, at line speed.
-        answer(frame, arrival + (line_.paced() ? len * kByteNs : 0));
+        // The reply cannot start before the request's last byte is in, at line speed, and not
+        // before the delay a slow adapter adds to every exchange.
+        answer(frame, arrival + (line_.paced() ? len * kByteNs : 0) + reply_delay_ns_);
         return true;
     }
 
@@ -319,6 +321,7 @@ private:
     Line& line_;
     QList<Fault> faults_;
     bool silent_;
+    int64_t reply_delay_ns_;
     QByteArray buf_;
     int64_t first_byte_ns_ = 0;
     int64_t last_byte_ns_ = 0;
@@ -365,7 +368,10 @@ int main(int argc, char** argv) {
     const QCommandLineOption mbtcp("mbtcp", "Behind a Modbus TCP gateway on 127.0.0.1:PORT (0: a free port); "
                                             "answers unit 1. Prints mbtcp://127.0.0.1:PORT.", "port");
     const QCommandLineOption verbose("verbose", "Log every frame on standard error.");
-    parser.addOptions({variant, release, decimals, capacity, load, dump_to, link, no_pacing, fault, silent, tcp, mbtcp, verbose});
+    const QCommandLineOption reply_delay("reply-delay",
+        "Start every reply this many ms after its request, as a USB adapter's latency timer delays it.", "ms", "0");
+    parser.addOptions({variant, release, decimals, capacity, load, dump_to, link, no_pacing, fault, silent, tcp, mbtcp, verbose,
+                       reply_delay});
     parser.process(app);
 
     SimInstrument sim;
@@ -386,6 +392,12 @@ int main(int argc, char** argv) {
     if (!number(variant, sim.variant) || !number(release, sim.release) || !number(decimals, sim.decimals) ||
         !number(capacity, sim.recipe_capacity))
         return 2;
+    bool delay_ok = false;
+    const int delay_ms = parser.value(reply_delay).toInt(&delay_ok);
+    if (!delay_ok || delay_ms < 0 || delay_ms > 10000) {
+        std::fprintf(stderr, "qzr-sim: --reply-delay needs a number of ms from 0 to 10000\n");
+        return 2;
+    }
     QList<Fault> faults;
     for (const QString& f : parser.values(fault)) {
         Fault parsed{};
@@ -449,7 +461,7 @@ int main(int argc, char** argv) {
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2}) sigaction(sig, &sa, nullptr);
 
     Line line(master, wire, !parser.isSet(no_pacing), parser.isSet(verbose));
-    Slave modbus(sim, line, faults, parser.isSet(silent));
+    Slave modbus(sim, line, faults, parser.isSet(silent), delay_ms);
     QByteArray stream; // Modbus TCP bytes not yet a whole message
     const auto drop_client = [&] {
         if (client < 0) return;

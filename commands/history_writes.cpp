@@ -28,8 +28,10 @@ QString instrument_description(const QString& port, const Identification& ident)
 
 bool record_instrument_write(Database& db, const QString& filename, const QString& instrument,
                              const QString& what, const QString& result) {
-    // A data set never saved has no history to add to.
-    if (!QFileInfo::exists(filename)) return true;
+    // A write never changes its source file: its entry goes only into a file that already keeps
+    // a history (one saved by this program), so an older layout or another program's file stays
+    // exactly as it was.
+    if (!QFileInfo::exists(filename) || !keeps_history(filename)) return true;
     HistoryEntry e = history_stamp(QString::fromLatin1(kSourceInstrumentWrite));
     e.kind = QString::fromLatin1(kKindWrite);
     e.item = what;

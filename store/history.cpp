@@ -267,6 +267,29 @@ bool append_history(const QString& filename, QVector<HistoryEntry>& entries, QSt
     return c.close();
 }
 
+namespace {
+
+bool history_table_present(Connection& c, bool* present) {
+    Statement s;
+    if (!c.prepare(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = '%1';")
+                       .arg(QLatin1String(kHistoryTable)),
+                   s) ||
+        sqlite3_step(s.get()) != SQLITE_ROW)
+        return false;
+    *present = sqlite3_column_int(s.get(), 0) > 0;
+    return true;
+}
+
+} // namespace
+
+bool keeps_history(const QString& filename) {
+    Connection c;
+    if (!c.open(filename, SQLITE_OPEN_READONLY)) return false;
+    c.set_busy_timeout(3000);
+    bool present = false;
+    return history_table_present(c, &present) && present;
+}
+
 std::optional<HistoryRead> read_history(const QString& filename, QString* error) {
     Connection c;
     if (!c.open(filename, SQLITE_OPEN_READONLY)) {
@@ -275,17 +298,9 @@ std::optional<HistoryRead> read_history(const QString& filename, QString* error)
     }
     c.set_busy_timeout(3000);
     HistoryRead read;
-    {
-        Statement s;
-        if (!c.prepare(
-                QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = '%1';")
-                    .arg(QLatin1String(kHistoryTable)),
-                s) ||
-            sqlite3_step(s.get()) != SQLITE_ROW) {
-            *error = QStringLiteral("%1 is not a data-set file: %2").arg(filename, c.error_message());
-            return std::nullopt;
-        }
-        read.present = sqlite3_column_int(s.get(), 0) > 0;
+    if (!history_table_present(c, &read.present)) {
+        *error = QStringLiteral("%1 is not a data-set file: %2").arg(filename, c.error_message());
+        return std::nullopt;
     }
     if (!read.present) return read;
     read.problem = layout_problem(c);

@@ -105,6 +105,9 @@ QString history_hash(const HistoryEntry& e);
 // and the rest of the transaction is untouched.
 bool append_history(Connection& c, QVector<HistoryEntry>& entries, QString* problem);
 
+// True when `filename` already holds a history table (this program has saved it).
+bool keeps_history(const QString& filename);
+
 // Appends entries in a write connection and transaction of their own.
 bool append_history(const QString& filename, QVector<HistoryEntry>& entries, QString* problem);
 

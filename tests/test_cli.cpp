@@ -606,8 +606,10 @@ void TestCli::older_layout_written_as_it_is() {
     for (const char* c : {"Consenso_Dos", "Header_1", "Header_2", "Header_3", "CodName_1", "CodName_2", "CodName_3", "CodName_4",
                           "CodName_5", "Code_1", "Code_2", "Code_3", "Code_4", "Code_5", "In_Consenso"})
         drop += QStringLiteral("ALTER TABLE Parameters DROP COLUMN %1;").arg(QLatin1String(c));
+    // An older layout comes from a program that kept no history.
+    drop += QStringLiteral("DROP TABLE IF EXISTS History; DROP TABLE IF EXISTS HistorySave;");
     QVERIFY(sql(file, drop + "UPDATE Parameters SET Cont_Zero = '2.5';"));
-    const QStringList before = rows(file, "Activity") + rows(file, "Recipes") + rows(file, "Parameters");
+    const QByteArray before = digest(file);
 
     SimProcess sim;
     const QString port = start_sim(sim, 5, 4, {QStringLiteral("--no-pacing")});
@@ -615,8 +617,9 @@ void TestCli::older_layout_written_as_it_is() {
     QVERIFY2(r.code == 0, qPrintable(r.err));
     QVERIFY2(r.err.contains("left on the instrument as they are") && r.err.contains("Header_1") && r.err.contains("Code_5"),
              qPrintable(r.err));
-    // The data and their older layout as they were: the write only adds its entries to the history.
-    QCOMPARE(rows(file, "Activity") + rows(file, "Recipes") + rows(file, "Parameters"), before);
+    // The source file as it was, to the byte: no migration, and no history added to a file that
+    // keeps none.
+    QCOMPARE(digest(file), before);
 
     // The texts the file lacks are the instrument's own; what the file holds was written.
     const QString readback = path("older-layout-readback.db");

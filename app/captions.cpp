@@ -31,6 +31,7 @@ std::vector<Entry> build_entries() {
         {"Form1.BtWrite", "Scrivi"},
         {"Form1.bt_dbread", "Leggi DB"},
         {"Form1.bt_Alldbsave", "Salva DB"},
+        {"Form1.Modifica", "Modifica..."},
         {"Form1.CaricaDB", "Carica da DB"},
         {"Form1.SalvaDB", "Salva su DB"},
         {"Form1.Leggi", "Leggi"},

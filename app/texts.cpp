@@ -192,6 +192,30 @@ const QHash<int, QString>& design_table() {
         {67305, QStringLiteral("CSV (*.csv)")},
         {67306, QStringLiteral("(tutti)")},
         {67307, QStringLiteral("%1 di %2 voci")},
+        {67350, QStringLiteral("Completati %1 di %2.")},
+        {67351, QStringLiteral("La pagina è rimasta com'era: nessun elemento è stato letto.")},
+        {67352, QStringLiteral("La pagina ora mostra solo le %1 attività lette dallo strumento; il database "
+                               "non è cambiato (\"Leggi DB\" lo ricarica).")},
+        {67353, QStringLiteral("La pagina ora mostra solo le %1 ricette lette dallo strumento, ciascuna "
+                               "intera; il database non è cambiato (\"Leggi DB\" lo ricarica).")},
+        {67354, QStringLiteral(
+                    "Lo strumento ora tiene %1 attività: le prime del database, scritte prima dell'errore.")},
+        {67355, QStringLiteral(
+                    "Lo strumento ora tiene %1 ricette: le prime del database, scritte prima dell'errore.")},
+        {67356, QStringLiteral("%1 elementi")},
+        {67357,
+         QStringLiteral("<b>Colori delle celle</b><br><span "
+                        "style=\"background-color:#FFFFC4;color:#0000FF\">&nbsp;giallo&nbsp;</span> diverso "
+                        "dal database dopo una lettura dallo strumento o un cambio dell'elenco<br><span "
+                        "style=\"background-color:#FFE0C1;color:#0000FF\">&nbsp;pesca&nbsp;</span> "
+                        "modificato in una finestra di modifica o sulla pagina, non ancora "
+                        "salvato<br><b>*</b> accanto al database: modifiche non salvate")},
+        {67358, QStringLiteral("%1: database salvato")},
+        {67359, QStringLiteral("%1: nulla da salvare")},
+        {67360, QStringLiteral("%1: %2 ricaricati dal database")},
+        {67361, QStringLiteral("Nessuno strumento risponde sulla porta %1.\nControllare il cavo e che lo "
+                               "strumento sia acceso; il programma riprova da solo ogni 3 secondi.")},
+        {67362, QStringLiteral("nessuna risposta")},
         {67390, QStringLiteral("%1 valori senza nome, tenuti come lo strumento li ha: %2")},
         {66800, QStringLiteral("Versione %1\nQt %2 - SQLite %3")},
     };

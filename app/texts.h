@@ -193,6 +193,20 @@ enum TextId : int {
     T_StoriaFiltroCsv = 67305,
     T_StoriaTutti = 67306,
     T_StoriaVoci = 67307,
+    // What happened, said plainly: transfers that stopped part-way, the link, the marks.
+    T_CompletatiDi = 67350,
+    T_PaginaComeEra = 67351,
+    T_PaginaAttivitaLette = 67352,
+    T_PaginaRicetteLette = 67353,
+    T_StrumentoTieneAttivita = 67354,
+    T_StrumentoTieneRicette = 67355,
+    T_StatoElementi = 67356,
+    T_LegendaColori = 67357,
+    T_DatabaseSalvato = 67358,
+    T_NullaDaSalvare = 67359,
+    T_RicaricatoDalDatabase = 67360,
+    T_NessunaRisposta = 67361,
+    T_StatoNessunaRisposta = 67362,
     // Values read from the instrument without a name.
     T_ValoriSenzaNome = 67390,
     // The About box.

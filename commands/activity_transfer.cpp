@@ -153,6 +153,7 @@ bool Transfers::read_all_activities() {
     });
     const bool ok = failed == 0;
     reading_all = false;
+    page_replaced_ = failed != 1;
     if (!ok) {
         if (failed == 1) {
             // Nothing read: the grid stays as it was.

@@ -24,7 +24,8 @@ namespace {
 // the one message of a failure: the transfer's own, or else the command's for it.
 class TransferScope {
 public:
-    TransferScope(Transfers& t, bool page, bool write = false, int shown_page = -1)
+    // `shown_page` is the page the status bar names; `item` the single item moved, if any.
+    TransferScope(Transfers& t, bool page, bool write, int shown_page, const QString& item = {})
         : t_(t), page_(page), op_(t.link) {
         t_.clear_cancel();
         t_.clear_failure();
@@ -33,6 +34,7 @@ public:
         if (page_) t_.link.stop_link_check();
         summary_.write = write;
         summary_.page = shown_page;
+        summary_.item = item;
         clock_.start();
     }
     // The transfer's outcome; `otherwise` is said when it failed without saying why.
@@ -49,6 +51,9 @@ public:
             summary_.cancelled = t_.cancel_requested();
             summary_.ms = clock_.elapsed();
             summary_.unnamed = t_.unnamed_text();
+            if (page_ && !summary_.write && summary_.page != kPageParameters && ok)
+                summary_.items = t_.items_total();
+            summary_.serial = t_.last_transfer.serial + 1;
             t_.last_transfer = summary_;
         }
         t_.clear_cancel();
@@ -58,13 +63,33 @@ public:
         if (page_) t_.link.start_link_check();
         if (!ok && !t_.link.modbus().stopping()) {
             const QString message = failure ? failure->message : otherwise_;
-            if (!message.isEmpty()) t_.front.message(message);
+            if (!message.isEmpty()) t_.front.message(message + outcome_of_page());
         }
     }
     TransferScope(const TransferScope&) = delete;
     TransferScope& operator=(const TransferScope&) = delete;
 
 private:
+    // After a page of activities or recipes failed: how far it got and what the page (a read) or
+    // the instrument (a write) holds now.
+    QString outcome_of_page() const {
+        const bool activities = summary_.page == kPageActivities;
+        if (!page_ || (!activities && summary_.page != kPageRecipes)) return {};
+        QString out;
+        // A stop's own message says how far it got; with nothing done the next line says it.
+        if (!summary_.cancelled && t_.items_done() > 0)
+            out += u'\n' + text(T_CompletatiDi).arg(t_.items_done()).arg(t_.items_total());
+        if (summary_.write)
+            out += u'\n' +
+                   text(activities ? T_StrumentoTieneAttivita : T_StrumentoTieneRicette).arg(t_.items_done());
+        else if (!t_.page_replaced())
+            out += u'\n' + text(T_PaginaComeEra);
+        else
+            out += u'\n' + text(activities ? T_PaginaAttivitaLette : T_PaginaRicetteLette)
+                               .arg(activities ? t_.ws.activity_count() : t_.ws.recipe_count());
+        return out;
+    }
+
     Transfers& t_;
     bool page_;
     InstrumentLink::Operation op_;
@@ -73,6 +98,10 @@ private:
     bool ok_ = false;
     QString otherwise_;
 };
+
+QString item_label(TextId kind, int n) {
+    return text(kind) + u' ' + QString::number(n);
+}
 
 // A read replaces what an open editor edits: refused while one is open on that data.
 bool refuse_read(Transfers& t, int page) {
@@ -150,13 +179,13 @@ void BtWriteClick(Transfers& t, int page) {
         return;
     }
     if (!check.empty.isEmpty() &&
-        !t.front.confirm(QStringLiteral("ATTENZIONE"), text(T_SvuotareStrumento).arg(check.empty.join(QStringLiteral(", "))),
+        !t.front.confirm(text(T_ATTENZIONE), text(T_SvuotareStrumento).arg(check.empty.join(QStringLiteral(", "))),
                          BoxIcon::Warning))
         return;
     const TextId question = page == kPageActivities ? T_VuoiSalvareAttivita
                             : page == kPageRecipes  ? T_VuoiSalvareRicette
                                                     : T_VuoiSalvareParametri;
-    if (!t.front.confirm(QStringLiteral("ATTENZIONE"), text(question), BoxIcon::Warning)) {
+    if (!t.front.confirm(text(T_ATTENZIONE), text(question), BoxIcon::Warning)) {
         t.link.start_link_check();
         return;
     }
@@ -200,7 +229,7 @@ void LeggiClick(Transfers& t, int page) {
         if (n >= 1 && n < ws.SG1.row_count()) {
             bool ok;
             {
-                TransferScope scope(t, false);
+                TransferScope scope(t, false, false, page, item_label(T_Attivita, n));
                 ok = t.read_activity(n);
                 scope.done(ok, t.item_missing() ? text(T_AttivitaAssente).arg(n)
                                : t.empty_name() ? text(T_AttivitaSenzaNome).arg(n)
@@ -216,7 +245,7 @@ void LeggiClick(Transfers& t, int page) {
     const int r = selected_recipe(ws);
     if (r == 0) return;
     {
-        TransferScope scope(t, false);
+        TransferScope scope(t, false, false, kPageRecipes, item_label(T_Ricetta, r));
         const bool ok = t.read_recipe(r);
         scope.done(ok, t.item_missing() ? text(T_RicettaAssente).arg(r)
                        : t.empty_name() ? text(T_RicettaSenzaNome).arg(r)
@@ -237,7 +266,7 @@ void ScriviClick(Transfers& t, int page) {
         const int n = ws.SG1.selection_top();
         if (n < 1 || n >= ws.SG1.row_count()) return;
         {
-            TransferScope scope(t, false);
+            TransferScope scope(t, false, true, page, item_label(T_Attivita, n));
             const bool ok = t.write_activity(n);
             note_instrument_write(t, QStringLiteral("activity %1").arg(n), ok);
             scope.done(ok, text(T_ErroreScrittura));
@@ -248,7 +277,7 @@ void ScriviClick(Transfers& t, int page) {
     const int r = selected_recipe(ws);
     if (r == 0) return;
     {
-        TransferScope scope(t, false);
+        TransferScope scope(t, false, true, kPageRecipes, item_label(T_Ricetta, r));
         const bool ok = t.write_recipe(r);
         note_instrument_write(t, QStringLiteral("recipe %1").arg(r), ok);
         scope.done(ok, text(T_ErroreScrittura));

@@ -151,6 +151,11 @@ bool Transfers::read_all_recipes() {
     });
     const bool ok = failed == 0 || empty_instrument;
     reading_all = false;
+    page_replaced_ = list_cleared_ || empty_instrument;
+    // A recipe whose steps did not all come is not shown: the list holds whole recipes only.
+    if (!ok && list_cleared_)
+        while (ws.List_Formula.count() >= failed && ws.List_Formula.count() > 0)
+            ws.List_Formula.remove(ws.List_Formula.count() - 1);
     front.progress(100, false);
     if (!long_recipes_.isEmpty()) fail(text(T_PassiNonLetti).arg(kMaxSteps).arg(long_recipes_.join(QStringLiteral(", "))));
     if (ok && instrument_recipes_ > recipe_count)

@@ -109,6 +109,9 @@ public:
         QString failed;      // what failed, when something did
         QString unnamed;     // the values a read met without a name, told once (Transfers::unnamed_text)
         qint64 ms = 0;
+        QString item;   // a single item moved ("Ricetta 4"); empty for a page
+        int items = -1; // items a page read found on the instrument; -1 when not counted
+        int serial = 0; // one more for every transfer summed up
     };
     Summary last_transfer;
 
@@ -131,6 +134,10 @@ public:
     // How far the last page transfer got: items done, of how many.
     int items_done() const { return items_done_; }
     int items_total() const { return items_total_; }
+
+    // Whether the last page read replaced what the page showed (with the items it read), or left
+    // it as it was because not one item came.
+    bool page_replaced() const { return page_replaced_; }
 
     // True while a page read runs: only then may a reply resize SG1 or rebuild List_Formula.
     bool reading_all = false;
@@ -171,6 +178,7 @@ private:
     bool item_missing_ = false;  // the instrument does not hold the item read alone
     bool empty_name_ = false;    // the item came back without a name: nothing applied
     bool list_cleared_ = false;  // the page read has emptied List_Formula at its first header
+    bool page_replaced_ = false;
     int items_done_ = 0;
     int items_total_ = 0;
     std::optional<Failure> failure_;

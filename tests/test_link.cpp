@@ -10,6 +10,7 @@
 #include "recording_front.h"
 #include "register_text.h"
 #include "session.h"
+#include "short_timing.h"
 #include "sim_process.h"
 #include "texts.h"
 #include "workspace.h"
@@ -25,20 +26,9 @@
 #include <memory>
 
 using namespace mixora;
+using testing::short_timing;
 
 namespace {
-
-// Short enough for tests, long against a paced reply of at most 6 ms on a busy machine.
-LinkTiming short_timing() {
-    LinkTiming t;
-    t.timeout_base_ms = 250;
-    t.attempt_ms = 250;
-    t.wait_ms = 1000;
-    t.link_check_ms = 300;
-    t.recovery_ms = 500;
-    t.port_poll_ms = 100;
-    return t;
-}
 
 // A delay that ends halfway between two attempts, so that no repetition's answer follows the
 // late reply on the line.

@@ -43,6 +43,7 @@
 #include <QProcess>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -88,6 +89,7 @@ private slots:
     void question_box_answers();
     void about_box_once();
     void column_widths_kept();
+    void readable_grids();
     void sigterm_is_a_close_request();
     void odd_start_up_files_data();
     void odd_start_up_files();
@@ -160,7 +162,9 @@ void TestMainWindow::first_start_and_close() {
             keys.insert(a->text().at(amp + 1).toLower());
         }
         QCOMPARE(menus.mid(0, 4), (QStringList{"Languages", "File", "Porta", "Exit"}));
-        QCOMPARE(form.PopMenu->actions().size(), 13);
+        // The editor's entry and a separator, the eleven commands, a separator and the history.
+        QCOMPARE(form.PopMenu->actions().size(), 15);
+        QCOMPARE(form.PopMenu->actions().first(), form.Modifica);
         form.resize(820, 560);
         form.move(40, 30);
         QVERIFY(form.close());
@@ -407,16 +411,75 @@ void TestMainWindow::column_widths_kept() {
         TForm1 form(form_session);
         form.show();
         form.SG1->setColumnWidth(1, 133);
-        form.SG2->setColumnWidth(2, 99);
+        form.SG2->setColumnWidth(2, 199);
+        form.SG1->setColumnWidth(14, 20); // narrower than its caption
         form.close();
     }
     Workspace ws;
     Session form_session(ws);
     TForm1 form(form_session);
     QCOMPARE(form.SG1->columnWidth(1), 133);
-    QCOMPARE(form.SG1->columnWidth(2), 70);
+    // Unsaved: the design width, or wider where an entry of the column's list would be cut.
+    int widest = 0;
+    for (const QString& t : ws.lists.activity_type.display) widest = qMax(widest, form.SG1->fontMetrics().horizontalAdvance(t));
+    QCOMPARE(form.SG1->columnWidth(2), qMax(70, widest + 12));
     QCOMPARE(form.SG2->columnWidth(1), 192);
-    QCOMPARE(form.SG2->columnWidth(2), 99);
+    QCOMPARE(form.SG2->columnWidth(2), 199);
+    // A kept width that would cut the caption is widened.
+    QVERIFY(form.SG1->columnWidth(14) > form.SG1->horizontalHeader()->fontMetrics().horizontalAdvance(ws.SG1.cell(0, 14)));
+    form.close();
+}
+
+void TestMainWindow::readable_grids() {
+    Workspace ws;
+    Session form_session(ws);
+    TForm1 form(form_session);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    ws.SG1.set_row_count(4);
+    for (int r = 1; r <= 3; ++r) ws.SG1.set_row(r, {QString::number(r), QStringLiteral("NAME%1").arg(r), "DOS.AUTO"});
+    // Every column's caption and list entries whole.
+    for (int c = 0; c < ws.SG1.visible_columns(); ++c)
+        QVERIFY2(form.SG1->columnWidth(c) > form.SG1->horizontalHeader()->fontMetrics().horizontalAdvance(ws.SG1.cell(0, c)),
+                 qPrintable(ws.SG1.cell(0, c)));
+    for (const QStringList& list : {ws.lists.activity_type.display, ws.lists.output_logic.display})
+        for (const QString& entry : list)
+            QVERIFY2(form.SG1->columnWidth(list == ws.lists.activity_type.display ? COL_Activity : COL_out_h_state) >
+                         form.SG1->fontMetrics().horizontalAdvance(entry),
+                     qPrintable(entry));
+    // Number and description stay in view when the grid is scrolled to its right end, and a
+    // click there selects the row under it.
+    form.resize(TForm1::kMinWidth, TForm1::kMinHeight);
+    QApplication::processEvents();
+    form.SG1->horizontalScrollBar()->setValue(form.SG1->horizontalScrollBar()->maximum());
+    QVERIFY(form.SG1->horizontalScrollBar()->value() > 0);
+    auto* frozen = form.SG1->findChild<QTableView*>("SG1_frozen");
+    QVERIFY(frozen && frozen->isVisible());
+    QCOMPARE(frozen->width(), form.SG1->columnWidth(0) + form.SG1->columnWidth(1) + 1);
+    QVERIFY(!frozen->isColumnHidden(1) && frozen->isColumnHidden(2));
+    const QRect description = frozen->visualRect(ws.SG1.index(1, 1));
+    QCOMPARE(description.left(), form.SG1->columnWidth(0));
+    QTest::mouseClick(frozen->viewport(), Qt::LeftButton, {}, description.center());
+    QCOMPARE(ws.SG1.selection_top(), 2);
+    // A first start's size shows every column and all the steps of a recipe, where the screen
+    // allows; a small screen bounds it.
+    const QSize fit = form.fitting_size(QSize(4000, 3000));
+    form.resize(fit);
+    form.Pager->setCurrentIndex(kPageRecipes);
+    QApplication::processEvents();
+    QCOMPARE(form.SG1->horizontalScrollBar()->maximum(), 0);
+    QVERIFY2(form.SG2->viewport()->height() >= 20 * form.SG2->verticalHeader()->defaultSectionSize(),
+             qPrintable(QString::number(form.SG2->viewport()->height())));
+    QCOMPARE(form.fitting_size(QSize(500, 400)), QSize(TForm1::kMinWidth, TForm1::kMinHeight));
+    // The progress bar has its room in the tab row before it shows: the tabs never move under it.
+    QWidget* corner = form.Pager->cornerWidget(Qt::TopRightCorner);
+    const QRect before = corner->geometry();
+    form.progress(50, true);
+    QApplication::processEvents();
+    QCOMPARE(corner->geometry(), before);
+    const QTabBar* tabs = form.Pager->tabBar();
+    QVERIFY(!QRect(tabs->mapTo(form.Pager, QPoint(0, 0)), tabs->size()).intersects(before));
+    form.progress(0, false);
     form.close();
 }
 
@@ -660,7 +723,10 @@ void TestMainWindow::transfers_in_the_window() {
         QCOMPARE(form.status_line->lb_strumento->text(), QString("QZR4850 Pr.07 Rel.2.0"));
         QCOMPARE(form.status_line->lb_linea->text(), QString("collegato"));
         QCOMPARE(form.status_line->lb_dati->text(), QString("Dati: Mixora.db *"));
-        QVERIFY(form.status_line->lb_trasferimento->text().startsWith("Lettura activities: riuscita ("));
+        // A page read says how many items it found.
+        QVERIFY2(form.status_line->lb_trasferimento->text().startsWith(
+                     "Lettura activities: riuscita, 3 elementi ("),
+                 qPrintable(form.status_line->lb_trasferimento->text()));
         // A silent instrument: the repetitions show, then the answers again.
         sim.signal(SIGUSR2);
         QTRY_VERIFY_WITH_TIMEOUT(form.status_line->lb_linea->text().startsWith("ripetizione "), 10000);

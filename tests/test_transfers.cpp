@@ -408,20 +408,25 @@ void TestTransfers::link_check_positions() {
 void TestTransfers::failed_read_keeps_what_was_read_data() {
     QTest::addColumn<int>("failing_item");
     QTest::addColumn<int>("rows");
-    QTest::newRow("first activity") << 1 << 8; // nothing read: the grid as it was
-    QTest::newRow("fifth activity") << 5 << 5; // activities 1 to 4, and only they
+    QTest::addColumn<QString>("told"); // what the message adds: how far, what the page holds
+    QTest::newRow("first activity") << 1 << 8
+                                    << "\n" + text(T_PaginaComeEra); // nothing read: the grid as it was
+    QTest::newRow("fifth activity") << 5 << 5                        // activities 1 to 4, and only they
+                                    << "\n" + text(T_CompletatiDi).arg(4).arg(12) + "\n" +
+                                           text(T_PaginaAttivitaLette).arg(4);
 }
 
 void TestTransfers::failed_read_keeps_what_was_read() {
     QFETCH(int, failing_item);
     QFETCH(int, rows);
+    QFETCH(QString, told);
     // Requests: 2 for the probe, 2 an activity. The read of the failing one gets an exception
     // reply, which a read does not recognise; its repetition's reply then fails the CRC check.
     QVERIFY(start({"--load", preload(12, 0), "--fault", QStringLiteral("exception@%1:4").arg(2 + 2 * failing_item)}));
     fill_sample(*ws_, 7, 0, 0);
     const QStringList row7 = ws_->SG1.row(7);
     btReadClick(*t_, kPageActivities);
-    QCOMPARE(front_.messages, QStringList{text(T_ActivityReadError)});
+    QCOMPARE(front_.messages, QStringList{text(T_ActivityReadError) + told});
     QCOMPARE(ws_->SG1.row_count(), rows);
     if (failing_item == 1) QCOMPARE(ws_->SG1.row(7), row7);
     else QCOMPARE(ws_->SG1.cell(4, COL_Name), QStringLiteral("SIM4"));
@@ -439,11 +444,15 @@ void TestTransfers::failed_writes_data() {
     QTest::addColumn<QString>("failed"); // what the status bar names
     // Requests: 2 for the probe; an activity takes 3 (stage, store, count).
     QTest::newRow("third activity refused") << "exception@10:4" << int(kPageActivities)
-                                            << text(T_ErrorWritingActivity) + "3" << 2 << text(T_Attivita) + " 3";
+                                            << text(T_ErrorWritingActivity) + "3\n" + text(T_CompletatiDi).arg(2).arg(5) + "\n" +
+                                                   text(T_StrumentoTieneAttivita).arg(2)
+                                            << 2 << text(T_Attivita) + " 3";
     // A recipe of 3 steps takes 9 (3 × stage and store, header, store, count); the second step
     // of recipe 2 is refused.
     QTest::newRow("step of the second recipe refused") << "exception@14:4" << int(kPageRecipes)
-                                                       << text(T_ErroreScritturaPasso) << 1 << text(T_Ricetta) + " 2";
+                                                       << text(T_ErroreScritturaPasso) + "\n" + text(T_CompletatiDi).arg(1).arg(4) +
+                                                              "\n" + text(T_StrumentoTieneRicette).arg(1)
+                                                       << 1 << text(T_Ricetta) + " 2";
 }
 
 void TestTransfers::failed_writes() {
@@ -490,7 +499,9 @@ void TestTransfers::transfer_under_line_faults() {
     QVERIFY(start({"--load", preload(12, 6), "--fault", "bad-crc@36"}));
     ws_->List_Formula.clear();
     btReadClick(*t_, kPageRecipes);
-    QCOMPARE(front_.messages, QStringList{text(T_ErroreRicezioneFormula)});
+    QCOMPARE(front_.messages,
+             QStringList{text(T_ErroreRicezioneFormula) + "\n" + text(T_CompletatiDi).arg(4).arg(6) + "\n" +
+                         text(T_PaginaRicetteLette).arg(4)});
     // Recipes read before the failure stay, each complete.
     QCOMPARE(ws_->List_Formula.count(), 4);
     for (int r = 1; r <= 4; ++r) {
@@ -538,11 +549,15 @@ void TestTransfers::one_message_per_failure() {
     (write ? BtWriteClick : btReadClick)(*t_, page);
     // Said once, by the command, with what failed; nothing more from the link, later either.
     QTest::qWait(4 * short_timing().attempt_ms);
-    QVERIFY2(front_.messages == QStringList{message}, qPrintable(front_.messages.join(" | ")));
+    // The message goes on with how far the transfer got and what the page holds.
+    QVERIFY2(front_.messages.size() == 1 && front_.messages[0].section(u'\n', 0, 0) == message,
+             qPrintable(front_.messages.join(" | ")));
     QVERIFY(!t_->last_transfer.ok);
     QCOMPARE(t_->last_transfer.failed, failed);
     QCOMPARE(t_->last_transfer.page, page);
     QVERIFY(!ws_->transfer_running());
+    // Recipe 2 came without all its steps: the list holds recipe 1 only, whole.
+    if (page == kPageRecipes) QCOMPARE(ws_->List_Formula.count(), 1);
 }
 
 void TestTransfers::nothing_sent_when_a_value_does_not_fit_data() {
@@ -699,7 +714,8 @@ void TestTransfers::stopped_halfway() {
     const int read = ws_->List_Formula.count();
     QVERIFY2(read >= 10 && read < 40, qPrintable(QString::number(read)));
     QCOMPARE(front_.messages.size(), 1);
-    QCOMPARE(front_.messages[0], text(T_TrasferimentoInterrotto).arg(read).arg(40));
+    QCOMPARE(front_.messages[0],
+             text(T_TrasferimentoInterrotto).arg(read).arg(40) + "\n" + text(T_PaginaRicetteLette).arg(read));
     QVERIFY(!ws_->transfer_running());
     QVERIFY(!front_.progress_visible);
     QVERIFY(!t_->cancel_requested());

@@ -1,10 +1,16 @@
-// What the window does to keep the user's data right: numbers read as people type them in every
-// numeric field and cell, text the instrument cannot carry refused where it is typed.
+// What the window does to keep the user's data right and to say plainly what happened: numbers
+// read as people type them in every numeric field and cell, text the instrument cannot carry
+// refused where it is typed, one message for a transfer that fails, the link's state, and the
+// keys, hints and notes that help find one's way.
 #include "activity_editor_window.h"
 #include "main_window.h"
 #include "session.h"
+#include "short_timing.h"
 #include "sim_process.h"
 #include "status_line.h"
+#include "grid_view.h"
+#include "input_rules.h"
+#include "recipe_list_view.h"
 #include "transfers.h"
 #include "activity_store.h"
 #include "parameter_page_view.h"
@@ -28,7 +34,16 @@
 #include <QVBoxLayout>
 #include <QTableWidget>
 #include <QToolTip>
+#include <QHeaderView>
+#include <QListView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStatusBar>
+#include <QMenu>
 #include <QtTest>
+
+#include <csignal>
 
 using namespace mixora;
 using namespace mixora::testing;
@@ -44,6 +59,11 @@ private slots:
     void unsaved_work_asked_about_data();
     void unsaved_work_asked_about();
     void unsaved_mark_after_file_commands();
+    void silent_instrument_during_a_recipe_read();
+    void port_without_instrument();
+    void keys_menu_and_hints_data();
+    void keys_menu_and_hints();
+    void cancelled_insert_taken_back();
 
 private:
     // Types `typed` into the field of `kind`, leaves or saves it; the field's text after typing,
@@ -370,6 +390,9 @@ void TestWindowSafety::unsaved_mark_after_file_commands() {
     form.Pager->setCurrentIndex(kPageParameters);
     form.bt_dbread->click();
     QVERIFY(!marked()); // "Leggi DB" of the only unsaved kind
+    // Each file command leaves a note where the last transfer's result is shown.
+    QCOMPARE(form.status_line->lb_trasferimento->text(),
+             text(T_RicaricatoDalDatabase).arg("Leggi DB", "PARAMETRI"));
     edit();
     // "Salva DB", answered YES in the question box.
     QTimer yes;
@@ -383,6 +406,9 @@ void TestWindowSafety::unsaved_mark_after_file_commands() {
     yes.stop();
     QCOMPARE(testing::sql_value(db, "SELECT T_Prolunga FROM Parameters"), QString("7.5"));
     QVERIFY(!marked()); // a successful save
+    QCOMPARE(form.status_line->lb_trasferimento->text(), text(T_DatabaseSalvato).arg("Salva DB"));
+    form.bt_Alldbsave->click();
+    QCOMPARE(form.status_line->lb_trasferimento->text(), text(T_NullaDaSalvare).arg("Salva DB"));
     edit();
     ws.parameters.set_text(3, "8.5");
     ed_CzeroExit(*form.db, ws, 3);
@@ -409,6 +435,219 @@ void TestWindowSafety::unsaved_mark_after_file_commands() {
     NEW1Click(*form.db, ws, chooser);
     QCOMPARE(form.lb_name->text(), QString("new.db"));
     QVERIFY(!marked());
+    QVERIFY(form.close());
+}
+
+namespace {
+
+// A main window on its own Session, shown, with the data-set file of its settings loaded.
+struct ShownWindow {
+    explicit ShownWindow(const LinkTiming& timing = {}) : session(ws, timing), form(session) {
+        form.show();
+        QTRY_COMPARE(form.lb_name->text(), QString("Mixora.db"));
+    }
+    Workspace ws;
+    Session session;
+    TForm1 form;
+};
+
+// qzr-sim's memory: `activities` activities, `recipes` recipes of 4 steps.
+QString sim_memory(const QString& folder, int activities, int recipes) {
+    QJsonArray a, r;
+    for (int n = 1; n <= activities; ++n)
+        a.append(QJsonObject{{"number", n}, {"name", QStringLiteral("SIM%1").arg(n)}});
+    for (int n = 1; n <= recipes; ++n) {
+        QJsonArray steps;
+        for (int st = 1; st <= 4; ++st)
+            steps.append(QJsonObject{{"activity", 1}, {"setpoint", 25 * st}});
+        r.append(QJsonObject{{"number", n}, {"name", QStringLiteral("SIMR%1").arg(n)}, {"steps", steps}});
+    }
+    const QString path = folder + "/memory.json";
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return {};
+    f.write(QJsonDocument(QJsonObject{{"activity_count", activities},
+                                      {"activities", a},
+                                      {"recipe_count", recipes},
+                                      {"recipes", r}})
+                .toJson());
+    return path;
+}
+
+} // namespace
+
+void TestWindowSafety::silent_instrument_during_a_recipe_read() {
+    // The instrument falls silent in the middle of a page read: one box, which says what failed,
+    // how far the read got and what the page holds; the status bar says the link is lost while
+    // it is, and connected again when the instrument answers.
+    SimProcess sim;
+    const QString device = sim.start({"--load", sim_memory(dir_->path(), 2, 60), "--no-pacing"});
+    QVERIFY(!device.isEmpty());
+    qputenv("MIXORA_PORTS", device.toLocal8Bit());
+    const auto restore = qScopeGuard([] { qunsetenv("MIXORA_PORTS"); });
+    start_window(dir_->path(), dir_->filePath("Mixora.db"), device);
+    ShownWindow window(short_timing());
+    Workspace& ws = window.ws;
+    TForm1& form = window.form;
+    QTRY_VERIFY_WITH_TIMEOUT(form.btRead->isEnabled(), 10000);
+    form.Pager->setCurrentIndex(kPageRecipes);
+    Answerer answerer;
+    QTimer silence;
+    silence.setInterval(1);
+    connect(&silence, &QTimer::timeout, this, [&] {
+        if (ws.List_Formula.count() < 10) return;
+        sim.signal(SIGUSR2);
+        silence.stop();
+    });
+    silence.start();
+    QTest::keyClick(&form, Qt::Key_F5);
+    QTRY_VERIFY_WITH_TIMEOUT(form.transfers->last_transfer.page == kPageRecipes && !ws.transfer_running(),
+                             20000);
+    QTRY_COMPARE_WITH_TIMEOUT(answerer.messages.size(), 1, 5000);
+    // Silenced when the tenth came into the list: a recipe cut short is not shown.
+    const int read = ws.List_Formula.count();
+    QVERIFY2(read >= 9 && read < 60, qPrintable(QString::number(read)));
+    const QStringList lines = answerer.messages[0].split(u'\n');
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[1], text(T_CompletatiDi).arg(read).arg(60));
+    QCOMPARE(lines[2], text(T_PaginaRicetteLette).arg(read));
+    QTRY_COMPARE_WITH_TIMEOUT(form.status_line->lb_linea->text(), text(T_StatoPerso), 10000);
+    QTest::qWait(3 * short_timing().recovery_ms); // still lost, and still one box
+    form.status_line->refresh();
+    QCOMPARE(form.status_line->lb_linea->text(), text(T_StatoPerso));
+    sim.signal(SIGUSR2);
+    QTRY_COMPARE_WITH_TIMEOUT(form.status_line->lb_linea->text(), text(T_StatoCollegato), 10000);
+    QCOMPARE(answerer.messages.size(), 1);
+    QVERIFY(form.close());
+}
+
+void TestWindowSafety::port_without_instrument() {
+    // A port chosen in the menu on which nothing answers: one message, and the status bar keeps
+    // saying so while the program tries again; the tick stays on the port it tries.
+    SimProcess sim;
+    const QString device = sim.start({"--silent"});
+    QVERIFY(!device.isEmpty());
+    qputenv("MIXORA_PORTS", device.toLocal8Bit());
+    const auto restore = qScopeGuard([] { qunsetenv("MIXORA_PORTS"); });
+    start_window(dir_->path(), dir_->filePath("Mixora.db"));
+    ShownWindow window(short_timing());
+    TForm1& form = window.form;
+    Answerer answerer;
+    QAction* port = nullptr;
+    for (QAction* a : form.Porta1->actions())
+        if (a->data().toString() == device) port = a;
+    QVERIFY(port);
+    port->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(answerer.messages.size(), 1, 10000);
+    QCOMPARE(answerer.messages[0], text(T_NessunaRisposta).arg(form.link->port_label(device)));
+    form.status_line->refresh();
+    QCOMPARE(form.status_line->lb_linea->text(), text(T_StatoNessunaRisposta));
+    QCOMPARE(form.status_line->lb_porta->text(), text(T_StatoPorta).arg(form.link->port_label(device)));
+    QCOMPARE(form.checked_port(), device);
+    QTest::qWait(3 * short_timing().recovery_ms); // the retries say nothing more
+    QCOMPARE(answerer.messages.size(), 1);
+    // The instrument is switched on: connected, without a word.
+    sim.signal(SIGUSR2);
+    QTRY_COMPARE_WITH_TIMEOUT(form.status_line->lb_linea->text(), text(T_StatoCollegato), 10000);
+    QCOMPARE(answerer.messages.size(), 1);
+    QVERIFY(form.close());
+}
+
+void TestWindowSafety::keys_menu_and_hints_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("how"); // Enter, F2, the context menu's edit entry
+    for (int page : {int(kPageActivities), int(kPageRecipes)})
+        for (const char* how : {"Enter", "F2", "menu"})
+            QTest::addRow("%s, %s", page == kPageActivities ? "activity" : "recipe", how)
+                << page << QString(how);
+}
+
+void TestWindowSafety::keys_menu_and_hints() {
+    QFETCH(int, page);
+    QFETCH(QString, how);
+    start_window(dir_->path(), dir_->filePath("Mixora.db"));
+    ShownWindow window;
+    Workspace& ws = window.ws;
+    TForm1& form = window.form;
+    ws.ident.apply_decimals(2);
+    ws.SG1.set_row_count(3);
+    for (int r = 1; r <= 2; ++r)
+        ws.SG1.set_row(r, {QString::number(r), QStringLiteral("A%1").arg(r), "DOS.AUTO"});
+    ws.List_Formula.set_captions({"PANE", "PIZZA"});
+    form.Pager->setCurrentIndex(page);
+    QWidget* target = page == kPageActivities ? static_cast<QWidget*>(form.SG1)
+                                              : static_cast<QWidget*>(form.List_Formula->list());
+    if (page == kPageActivities)
+        ws.SG1.select_rows(2, 2);
+    else
+        ws.List_Formula.set_item_index(1);
+    target->setFocus();
+    if (how == "menu")
+        form.Modifica->trigger();
+    else
+        QTest::keyClick(target, how == "Enter" ? Qt::Key_Return : Qt::Key_F2);
+    // The selected item's editor opens, as a double-click opens it.
+    if (page == kPageActivities) {
+        QTRY_VERIFY(form.activity_editor());
+        QCOMPARE(form.activity_editor()->row(), 2);
+    } else {
+        QTRY_VERIFY(form.recipe_editor());
+        QCOMPARE(int(ws.current_recipe), 2);
+    }
+    // The headers say unit and range; the status bar the colours of the marks.
+    const auto header_hint = [](StringGridView* grid, int column) {
+        QToolTip::hideText();
+        QHeaderView* header = grid->horizontalHeader();
+        const QPoint at(header->sectionViewportPosition(column) + 5, 5);
+        QHelpEvent help(QEvent::ToolTip, at, header->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(header->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    if (page == kPageActivities) {
+        QCOMPARE(header_hint(form.SG1, COL_Preset), weight_hint(2));
+        QCOMPARE(header_hint(form.SG1, COL_Waittime), tenths_hint(6553.5, true));
+        QCOMPARE(header_hint(form.SG1, COL_out_high), number_hint(99));
+    } else {
+        QCOMPARE(header_hint(form.SG2, 2), weight_hint(2));
+    }
+    QVERIFY(form.statusBar()->toolTip().contains("#FFFFC4") &&
+            form.statusBar()->toolTip().contains("#FFE0C1"));
+    for (QWidget* w :
+         {static_cast<QWidget*>(form.activity_editor()), static_cast<QWidget*>(form.recipe_editor())})
+        if (w) w->close();
+    QVERIFY(form.close());
+}
+
+void TestWindowSafety::cancelled_insert_taken_back() {
+    // An activity inserted and then cancelled leaves no nameless row behind, even when the
+    // editor is cancelled during a transfer; the recipe editor waits until it is settled.
+    start_window(dir_->path(), dir_->filePath("Mixora.db"));
+    ShownWindow window;
+    Workspace& ws = window.ws;
+    TForm1& form = window.form;
+    Answerer answerer;
+    ws.SG1.set_row_count(3);
+    for (int r = 1; r <= 2; ++r)
+        ws.SG1.set_row(r, {QString::number(r), QStringLiteral("A%1").arg(r), "DOS.AUTO"});
+    ws.activity_names[0] = "A1";
+    ws.activity_names[1] = "A2";
+    ws.List_Formula.set_captions({"PANE"});
+    ws.SG1.select_rows(2, 2);
+    form.Inserisci->trigger();
+    QTRY_VERIFY(form.activity_editor());
+    QCOMPARE(ws.activity_count(), 3);
+    ws.List_Formula.set_item_index(0);
+    form.Pager->setCurrentIndex(kPageRecipes);
+    form.Modifica->trigger();
+    QTRY_COMPARE(answerer.messages, QStringList{text(T_ChiudereEditor)});
+    QVERIFY(!form.recipe_editor());
+    ws.set_transfer_running(true);
+    form.activity_editor()->close();
+    QTRY_VERIFY(!form.activity_editor());
+    QCOMPARE(ws.activity_count(), 3); // taken back when the transfer ends
+    ws.set_transfer_running(false);
+    QCOMPARE(ws.activity_count(), 2);
+    QCOMPARE(ws.SG1.cell(2, COL_Name), QString("A2"));
+    QCOMPARE(answerer.messages.size(), 1);
     QVERIFY(form.close());
 }
 

@@ -244,7 +244,9 @@ void TestWindowTransfers::page_read_ends_as_without_window() {
         QVERIFY(p->updatesEnabled());
     QTRY_VERIFY(paints.after.value(view) >= 1);
     QTest::qWait(50);
-    QCOMPARE(on_screen(view), view->grab().toImage());
+    // The activity grid as a whole: its number and description columns are drawn over its viewport.
+    QWidget* shown = page == kPageActivities ? static_cast<QWidget*>(form->SG1) : view;
+    QCOMPARE(on_screen(shown).convertToFormat(QImage::Format_RGB32), shown->grab().toImage().convertToFormat(QImage::Format_RGB32));
 
     // The same read without a window leaves the same values and marks.
     btReadClick(plain->transfers, page);

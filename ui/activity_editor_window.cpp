@@ -109,14 +109,13 @@ void TFActivity::build() {
             w = combo;
         } else {
             auto* edit = new QLineEdit(this);
-            QString hint;
+            const QString hint = activity_field_hint(d.column, decimals);
             switch (d.column) {
             case COL_Name: edit->setValidator(new InstrumentTextValidator(edit)); break;
             case COL_Preset:
             case COL_Fly:
             case COL_Tolerance:
                 edit->setValidator(weight_validator(decimals, edit));
-                hint = weight_hint(decimals);
                 break;
             case COL_out_high:
             case COL_out_slow:
@@ -124,15 +123,9 @@ void TFActivity::build() {
             case COL_input:
                 edit->setValidator(number_validator(edit));
                 edit->setMaxLength(d.column == COL_input ? 5 : activity_field_length(d.column));
-                hint = number_hint(d.column == COL_input ? 65535 : 99);
-                break;
-            case COL_Corr_Volo:
-                edit->setValidator(tenths_validator(edit));
-                hint = tenths_hint(100.0, false);
                 break;
             default:
                 edit->setValidator(tenths_validator(edit));
-                hint = tenths_hint(6553.5, true);
                 break;
             }
             show_typing_rules(edit, hint);

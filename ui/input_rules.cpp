@@ -3,6 +3,7 @@
 #include "formats.h"
 #include "instrument_text.h"
 #include "texts.h"
+#include "workspace.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -106,6 +107,30 @@ QString tenths_hint(double max, bool seconds) {
 }
 
 QString number_hint(int max) { return text(T_SuggIntero) + u' ' + text(T_Ammessi).arg(0).arg(max); }
+
+QString activity_field_hint(int column, int decimals) {
+    switch (column) {
+    case COL_Preset:
+    case COL_Fly:
+    case COL_Tolerance:
+        return weight_hint(decimals);
+    case COL_out_high:
+    case COL_out_slow:
+    case COL_out_slow_2:
+        return number_hint(99);
+    case COL_input:
+        return number_hint(65535);
+    case COL_Corr_Volo:
+        return tenths_hint(100.0, false);
+    case COL_Waittime:
+    case COL_Timeout:
+    case COL_Spill_On:
+    case COL_Spill_Off:
+        return tenths_hint(6553.5, true);
+    default:
+        return {};
+    }
+}
 
 void show_typing_rules(QLineEdit* edit, const QString& hint) {
     QObject::connect(edit, &QLineEdit::inputRejected, edit, [edit, hint] {

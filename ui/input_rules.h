@@ -63,6 +63,9 @@ QValidator* number_validator(QObject* parent);
 QString weight_hint(int decimals); // -1: decimals not known yet
 QString tenths_hint(double max, bool seconds);
 QString number_hint(int max);
+// The hint of an activity's field (an SG1 column): the editor's fields and the grid's headers say
+// the same. Empty for a text or a choice.
+QString activity_field_hint(int column, int decimals);
 
 // A field with one of the validators above: a refused keystroke (a character, or one beyond the
 // field's length) shows at the field why, followed by `hint` (the field's unit and range); a text

@@ -12,6 +12,7 @@
 #include "session.h"
 #include "database.h"
 #include "file_commands.h"
+#include "input_rules.h"
 #include "instrument_commands.h"
 #include "instrument_controller.h"
 #include "instrument_link.h"
@@ -29,6 +30,9 @@
 #include "captions.h"
 #include "window_texts.h"
 #include "workspace.h"
+
+#include <algorithm>
+#include <utility>
 
 #include <QActionGroup>
 #include <QApplication>
@@ -123,6 +127,12 @@ void TForm1::build_controls() {
     btStop->setText(text(T_FermaTrasferimento));
     btStop->setToolTip(QStringLiteral("Esc"));
     btStop->hide();
+    // Their room is kept while they are hidden, so that showing them never pushes over the tabs.
+    for (QWidget* w : {static_cast<QWidget*>(PB1), static_cast<QWidget*>(btStop)}) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+    }
     corner_layout->addWidget(PB1);
     corner_layout->addWidget(btStop);
     Pager->setCornerWidget(corner, Qt::TopRightCorner);
@@ -135,11 +145,14 @@ void TForm1::build_controls() {
     SG1->horizontalHeader()->setFont(window_font(11, true));
     // Unless the user set them: the description wide enough for its 14 characters.
     SG1->load_column_widths({60, QFontMetrics(SG1->font()).horizontalAdvance(QString(kActivityNameLength, u'W')) * 3 / 4 + 12});
+    SG1->freeze_columns(2); // number and description stay in view
     auto* l1 = new QVBoxLayout(Page1);
     l1->setContentsMargins(0, 0, 0, 0);
     l1->addWidget(SG1);
     Page1->setObjectName(QStringLiteral("Page1"));
     Pager->addTab(Page1, QString());
+    const auto decimals = [this] { return ws.ident.weight_format.isEmpty() ? -1 : int(ws.ident.decimals); };
+    SG1->set_header_hint([decimals](int column) { return activity_field_hint(column, decimals()); });
     set_caption(Page1, QStringLiteral("Form1.Page1"));
 
     // RICETTE
@@ -149,7 +162,11 @@ void TForm1::build_controls() {
     SG2 = new StringGridView(&ws.SG2, QStringLiteral("Col_size_Ricette"), Page2);
     SG2->setObjectName(QStringLiteral("SG2"));
     SG2->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The widest setpoint a register pair holds, with its decimal point.
+    SG2->set_column_texts(2, {QStringLiteral("-2147483.648")});
     SG2->load_column_widths({67, 192, 137});
+    SG2->set_header_hint(
+        [decimals](int column) { return column == 2 ? weight_hint(decimals()) : QString(); });
     SG2->setFont(window_font(13, false));
     SG2->horizontalHeader()->setFont(window_font(11, true));
     auto* l2 = new QHBoxLayout(Page2);
@@ -209,6 +226,12 @@ void TForm1::build_controls() {
         set_caption(a, QStringLiteral("Form1.") + a->objectName());
         return a;
     };
+    // The editor of the selected item, as a double-click or Enter opens it.
+    Modifica = command("Modifica");
+    Modifica->setShortcut(QKeySequence(Qt::Key_F2));
+    Modifica->setShortcutVisibleInContextMenu(true);
+    Modifica->setShortcutContext(Qt::WidgetShortcut); // shown in the menu; the grids take the key
+    PopMenu->addSeparator()->setObjectName(QStringLiteral("N0"));
     CaricaDB = command("CaricaDB");
     SalvaDB = command("SalvaDB");
     PopMenu->addSeparator()->setObjectName(QStringLiteral("N1"));
@@ -238,6 +261,10 @@ void TForm1::build_controls() {
 
     // Mouse and page rules of the grids.
     connect(SG1, &StringGridView::cell_double_clicked, this, &TForm1::SG1DblClickCell);
+    // Enter and F2 open the selected item's editor, as a double-click does.
+    connect(SG1, &StringGridView::open_requested, this, [this] { edit_selected(kPageActivities); });
+    connect(SG2, &StringGridView::open_requested, this, [this] { open_recipe_editor(ws.current_recipe); });
+    connect(Modifica, &QAction::triggered, this, [this] { edit_selected(Pager->currentIndex()); });
     connect(Pager, &QTabWidget::currentChanged, this, &TForm1::PagerChange);
 }
 
@@ -354,10 +381,26 @@ void TForm1::connect_commands() {
     });
     connect(SAVEAS1, &QAction::triggered, this, [this] { if (!refuse_during_transfer()) SAVEAS1Click(*db, ws, *this); });
     connect(bt_dbread, &QToolButton::clicked, this, [this, page] {
-        if (!refuse_during_transfer() && may_replace(bt_dbread->text(), Replaces::Page, page()))
-            bt_dbreadClick(*db, ws, *this, page());
+        if (refuse_during_transfer() || !may_replace(bt_dbread->text(), Replaces::Page, page())) return;
+        const EditedData what = page() == kPageActivities ? EditedData::Activities
+                                : page() == kPageRecipes  ? EditedData::Recipes
+                                                          : EditedData::Everything;
+        const bool runs = (page() == kPageParameters || page() == kPageCodes || !editing(ws, what)) &&
+                          folder_exists(ws.filename);
+        bt_dbreadClick(*db, ws, *this, page());
+        if (runs)
+            status_line->note(text(T_RicaricatoDalDatabase).arg(bt_dbread->text(), Pager->tabText(page())));
     });
-    connect(bt_Alldbsave, &QToolButton::clicked, this, [this] { if (!refuse_during_transfer()) bt_dbsaveClick(*db, ws, *this); });
+    connect(bt_Alldbsave, &QToolButton::clicked, this, [this] {
+        if (refuse_during_transfer()) return;
+        const bool unsaved = has_unsaved_changes(ws);
+        bt_dbsaveClick(*db, ws, *this);
+        // Declined or failed: the question or the failure's message said so.
+        if (!unsaved)
+            status_line->note(text(T_NullaDaSalvare).arg(bt_Alldbsave->text()));
+        else if (!has_unsaved_changes(ws))
+            status_line->note(text(T_DatabaseSalvato).arg(bt_Alldbsave->text()));
+    });
     connect(CaricaDB, &QAction::triggered, this, [this, page] {
         if (refuse_during_transfer()) return;
         // Reloading what an open editor edits would make its save land on other data.
@@ -401,7 +444,12 @@ void TForm1::connect_commands() {
         if (refuse_during_transfer()) return;
         List_FormulaFooterClick(*db, ws, *this, [this](int n) { open_recipe_editor(n); });
     });
-    connect(List_Formula, &RecipeListBox::key_pressed, this, [this](int key) { List_FormulaKeyDown(*db, ws, key); });
+    connect(List_Formula, &RecipeListBox::key_pressed, this, [this](int key) {
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F2)
+            edit_selected(kPageRecipes);
+        else
+            List_FormulaKeyDown(*db, ws, key);
+    });
     connect(List_Formula, &RecipeListBox::item_double_clicked, this, [this](int i) {
         ws.current_recipe = uint16_t(i + 1); // List_FormulaItemDblClick
         open_recipe_editor(ws.current_recipe);
@@ -419,7 +467,19 @@ void TForm1::connect_commands() {
             check_port(link->checked_port());
             return;
         }
-        link->choose_port(item->data().toString());
+        // A port chosen here on which no instrument answers is said once.
+        awaiting_answer_ = item->data().toString();
+        link->choose_port(awaiting_answer_);
+    });
+    connect(link, &InstrumentLink::identified, this, [this] { awaiting_answer_.clear(); });
+    connect(link, &InstrumentLink::open_failed, this, [this] { awaiting_answer_.clear(); });
+    connect(link, &InstrumentLink::not_identified, this, [this] {
+        const QString port = std::exchange(awaiting_answer_, QString());
+        if (port.isEmpty() || port == QLatin1String("NO") || port != link->checked_port()) return;
+        // After the link's call has unwound: no box inside a probe.
+        QMetaObject::invokeMethod(
+            this, [this, port] { message(text(T_NessunaRisposta).arg(link->port_label(port))); },
+            Qt::QueuedConnection);
     });
     if (Percorso1)
         connect(Percorso1, &QAction::triggered, this, [this] {
@@ -445,6 +505,11 @@ void TForm1::transfer_running_changed(bool running) {
     for (QAction* a : language_group_->actions()) a->setEnabled(!running);
     bt_dbread->setEnabled(!running && ws.db_buttons_enabled());
     bt_Alldbsave->setEnabled(!running && ws.db_buttons_enabled());
+    if (running) return;
+    // Insertions cancelled while the transfer ran, taken back now, from the last row down.
+    std::sort(pending_undo_rows_.begin(), pending_undo_rows_.end(), std::greater<int>());
+    for (int row : std::exchange(pending_undo_rows_, {}))
+        undo_activity_insert(*db, ws, *this, row);
 }
 
 void TForm1::value_committed(int n) {
@@ -473,6 +538,11 @@ void TForm1::list_command(QAction* item) {
 }
 
 void TForm1::open_recipe_editor(int recipe) {
+    // The recipe editor offers activities by number: not while a new row may still be taken back.
+    if (FActivity && FActivity->inserted() && !FRecipe) {
+        message(text(T_ChiudereEditor));
+        return;
+    }
     ws.current_recipe = uint16_t(qMax(recipe, 0));
     if (FRecipe) {
         FRecipe->raise();
@@ -500,8 +570,12 @@ void TForm1::open_activity_editor(int row, bool inserted) {
     ws.set_activity_editor_target(row);
     connect(FActivity, &TFActivity::closed, this, [this](int closed_row, bool was_inserted, bool saved) {
         ws.set_activity_editor_target(0);
-        // A cancelled insertion leaves no empty row behind.
-        if (was_inserted && !saved) undo_activity_insert(*db, ws, *this, closed_row);
+        // A cancelled insertion leaves no empty row behind; during a transfer, right after it.
+        if (!was_inserted || saved) return;
+        if (ws.transfer_running())
+            pending_undo_rows_.append(closed_row);
+        else
+            undo_activity_insert(*db, ws, *this, closed_row);
     });
     FActivity->move(geometry().center() - QPoint(FActivity->width() / 2, FActivity->height() / 2));
     FActivity->show();
@@ -514,7 +588,17 @@ TFRecipe* TForm1::recipe_editor() const { return FRecipe.data(); }
 
 void TForm1::show_title(const QString& title) { setWindowTitle(title); }
 
+void TForm1::fit_columns() {
+    SG1->set_column_texts(COL_Activity, ws.lists.activity_type.display);
+    SG1->set_column_texts(COL_out_h_state, ws.lists.output_logic.display);
+    SG1->set_column_texts(COL_out_s_state, ws.lists.output_logic.display);
+    SG1->set_column_texts(COL_Riaggancio, ws.lists.rehook.display);
+    SG1->fit_columns();
+    SG2->fit_columns();
+}
+
 void TForm1::apply_layout() {
+    fit_columns(); // the lists follow the instrument's variant
     Pager->setTabVisible(3, ws.codes_page_visible());
     SG1->viewport()->update();
 }
@@ -529,6 +613,18 @@ void TForm1::PagerChange(int) {
     ws.SG2.clear_selection();
     SG1->viewport()->update();
     SG2->viewport()->update();
+}
+
+void TForm1::edit_selected(int page) {
+    if (page == kPageActivities) {
+        const int row = ws.SG1.selection_top();
+        if (row >= 1 && row <= ws.activity_count()) SG1DblClickCell(row, 0);
+        return;
+    }
+    const int i = ws.List_Formula.item_index();
+    if (i < 0 || i >= ws.List_Formula.count()) return;
+    ws.current_recipe = uint16_t(i + 1);
+    open_recipe_editor(i + 1);
 }
 
 void TForm1::SG1DblClickCell(int row, int) {

@@ -80,6 +80,7 @@ public:
     RecipeListBox* List_Formula = nullptr;
     ParameterPageView* parameter_pages = nullptr;
     QMenu* PopMenu = nullptr;
+    QAction* Modifica = nullptr; // opens the selected activity's or recipe's editor (F2, Enter)
     QAction* CaricaDB = nullptr;
     QAction* SalvaDB = nullptr;
     QAction* Leggi = nullptr;
@@ -141,6 +142,8 @@ public:
     void open_history(const QString& item = {});
     TFHistory* history_window() const;
     void update_buttons();
+    // A first start's size: every column of SG1 and the 20 steps of SG2, where the screen allows.
+    QSize fitting_size(const QSize& available) const;
     TFAbout* about_box() const;
     TFActivity* activity_editor() const;
     TFRecipe* recipe_editor() const;
@@ -175,8 +178,12 @@ private:
     void transfer_running_changed(bool running);
     void open_recipe_editor(int recipe);
     void SG1DblClickCell(int row, int col);
+    // The editor of the selected activity ("ATTIVITA") or recipe (any other page).
+    void edit_selected(int page);
     void show_title(const QString& title);
     void apply_layout();
+    // Columns at least as wide as their captions and list entries in the language in force.
+    void fit_columns();
     void apply_language_file(const QString& name);
     void report_log_failure(const QString& what);
     // Save / Discard / Cancel before a close that would lose changes; the QMessageBox button.
@@ -206,6 +213,9 @@ private:
     bool closing_ = false;
     bool closing_by_signal_ = false;
     bool log_failure_shown_ = false;
+    QList<int> pending_undo_rows_; // inserted rows whose editor was cancelled during a transfer
+    bool size_to_fit_ = false;     // no settings file: the first start's size fits the grids
+    QString awaiting_answer_;      // a port chosen in the menu whose instrument has not answered yet
 };
 
 } // namespace mixora

@@ -55,7 +55,10 @@ void TForm1::langClick(QAction* item) {
 }
 
 void TForm1::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::LanguageChange) retranslate_window(this);
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate_window(this);
+        fit_columns();
+    }
     QMainWindow::changeEvent(event);
 }
 

@@ -13,6 +13,12 @@
 #include "workspace.h"
 
 #include <QCloseEvent>
+#include <QHeaderView>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -50,6 +56,17 @@ void TForm1::creation_steps() {
     ws.filename = fdati.filename;
     if (!QFileInfo(fdati.filename).absoluteDir().exists()) message(text(T_DatabaseNonCaricato));
     apply_language_file(fdati.lingua);
+    fit_columns();
+    if (size_to_fit_) {
+        // A first start: large enough for every column and every step, centred, where the screen
+        // allows.
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const QSize size = fitting_size(area.size());
+        fdati.width = QString::number(size.width());
+        fdati.height = QString::number(size.height());
+        fdati.left = QString::number(area.left() + (area.width() - size.width()) / 2);
+        fdati.top = QString::number(area.top() + (area.height() - size.height()) / 2);
+    }
     impostacom();
     start_updater();
     start_supervision_thread();
@@ -64,9 +81,23 @@ void TForm1::loadfile() {
         if (settings_file_refused_) Log(QStringLiteral("Impostazioni: %1 non letto - %2").arg(QLatin1String(kSettingsFile), refused));
         const QScreen* screen = QGuiApplication::primaryScreen();
         fdati = default_settings(screen ? screen->size() : QSize(1024, 768));
+        size_to_fit_ = screen != nullptr; // once the captions are in their language
     }
     // A saved port that is no longer present leaves "NO" checked and the setting at "0".
     fdati.porta = link->check_saved_port(fdati.porta); // the menu follows checked_port_changed
+}
+
+QSize TForm1::fitting_size(const QSize& available) const {
+    constexpr int kFrame = 40;    // the window's frame and title, which the size does not count
+    constexpr int kButtons = 106; // the column of large buttons and the margins
+    constexpr int kSteps = 20;
+    const int width = SG1->full_width() + kButtons;
+    const int steps = SG2->horizontalHeader()->height() + kSteps * SG2->verticalHeader()->defaultSectionSize() +
+                      2 * SG2->frameWidth() + SG2->horizontalScrollBar()->sizeHint().height();
+    const int height = menuBar()->sizeHint().height() + Pager->tabBar()->sizeHint().height() + steps +
+                       statusBar()->sizeHint().height() + 24;
+    return QSize(qBound(kMinWidth, width, available.width() - kFrame),
+                 qBound(kMinHeight, height, available.height() - kFrame));
 }
 
 void TForm1::savefile() {

@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyledItemDelegate>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -111,7 +113,13 @@ TFRecipe::TFRecipe(Workspace& ws, Database& db, Front& front, int recipe, QWidge
     show_rows();
     setFixedWidth(468);
     setMinimumHeight(400);
-    resize(468, 449);
+    // Tall enough for all the steps, where the screen allows.
+    const int steps = SG1->horizontalHeader()->height() + kMaxSteps * SG1->verticalHeader()->defaultSectionSize() +
+                      2 * SG1->frameWidth() + 2;
+    const int others = layout()->sizeHint().height() - SG1->sizeHint().height();
+    const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    const int room = screen ? screen->availableGeometry().height() - 60 : 449;
+    resize(468, qBound(449, others + steps, qMax(room, 449)));
 }
 
 void TFRecipe::build() {
@@ -171,6 +179,8 @@ void TFRecipe::build() {
     SG1->verticalHeader()->setDefaultSectionSize(probe.sizeHint().height());
     outer->addWidget(SG1, 1);
 
+    SG1->horizontalHeaderItem(kSetpointColumn)
+        ->setToolTip(weight_hint(ws_.ident.weight_format.isEmpty() ? -1 : ws_.ident.decimals));
     add_editor_buttons(this, outer, QStringLiteral("FRecipe"), QSize(125, 64), bt_salva, bt_esc);
     connect(bt_salva, &QPushButton::clicked, this, &TFRecipe::bt_salvaClick);
     connect(bt_esc, &QPushButton::clicked, this, &QWidget::close);

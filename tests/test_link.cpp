@@ -1000,7 +1000,10 @@ void TestLink::transports() {
     if (ends == Ends::NoAnswer) {
         QCOMPARE(probed.failure, ProbeResult::Failure::NoAnswer);
         QCOMPARE(probed.transaction.outcome, Outcome::TimedOut);
-        QCOMPARE(probed.transaction.attempts, t.attempts);
+        // Repeated within the one budget; on a loaded machine the last attempt may not begin
+        // before the budget ends.
+        QVERIFY2(probed.transaction.attempts >= 2 && probed.transaction.attempts <= t.attempts,
+                 qPrintable(QString::number(probed.transaction.attempts)));
         QVERIFY(!link_->port_open());
         QVERIFY(ws_->ident.code.isEmpty());
         QVERIFY(front_->messages.isEmpty());

@@ -1,6 +1,7 @@
 // mixora-cli as a user runs it: the built program against qzr-sim over pseudo-terminals. Backup,
 // restore and compare; a backup cut short; export and import; bad input of every kind.
 
+#include "cli_run.h"
 #include "sim_process.h"
 
 #include <QCryptographicHash>
@@ -17,33 +18,10 @@
 #include <sqlite3.h>
 
 using namespace mixora;
+using mixora::testing::cli;
+using mixora::testing::Run;
 
 namespace {
-
-struct Run {
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-Run cli(const QStringList& args, int timeout_ms = 60000) {
-    QProcess p;
-    p.setProgram(QStringLiteral(MIXORA_CLI_PATH));
-    p.setArguments(args);
-    p.setStandardInputFile(QProcess::nullDevice());
-    p.start();
-    Run r;
-    if (!p.waitForFinished(timeout_ms)) {
-        p.kill();
-        p.waitForFinished();
-        r.err = QStringLiteral("<timed out>");
-        return r;
-    }
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
 
 bool sql(const QString& path, const QString& statement) {
     sqlite3* db = nullptr;

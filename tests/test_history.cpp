@@ -2,6 +2,7 @@
 // anywhere, a file without history, a damaged history table; and mixora-cli's history of two
 // reads of an instrument changed in between.
 
+#include "cli_run.h"
 #include "file_commands.h"
 #include "history.h"
 #include "history_report.h"
@@ -17,36 +18,13 @@
 #include <QLabel>
 #include <QProcess>
 #include <QTableWidget>
+
 #include <QtTest>
 
 using namespace mixora;
 using namespace mixora::testing;
 
 namespace {
-
-struct Run {
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-Run cli(const QStringList& args) {
-    QProcess p;
-    p.setProgram(QStringLiteral(MIXORA_CLI_PATH));
-    p.setArguments(args);
-    p.setStandardInputFile(QProcess::nullDevice());
-    p.start();
-    Run r;
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
 
 QVector<HistoryEntry> entries_of(const QString& file) {
     QString error;

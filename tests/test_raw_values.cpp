@@ -5,6 +5,7 @@
 // edits in between), and both instruments' registers compared one by one through qzr-sim's dump.
 
 #include "activity_list_editing.h"
+#include "cli_run.h"
 #include "file_commands.h"
 #include "instrument_commands.h"
 #include "instrument_controller.h"
@@ -17,36 +18,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+
 #include <QtTest>
 
 using namespace mixora;
 using namespace mixora::testing;
 
 namespace {
-
-struct Run {
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-Run cli(const QStringList& args) {
-    QProcess p;
-    p.setProgram(QStringLiteral(MIXORA_CLI_PATH));
-    p.setArguments(args);
-    p.setStandardInputFile(QProcess::nullDevice());
-    p.start();
-    Run r;
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
 
 // Activity registers from 258 on: type, preset, fly, tolerance (two each), wait, timeout, fast and
 // slow output, their logics, input, spill on and off, correction, re-hook, slow output 2.
